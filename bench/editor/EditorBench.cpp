@@ -1,0 +1,437 @@
+// Reading, showing, colouring and saving a 1,000,000-line milling program.
+#include "editor/GCodeLexer.h"
+#include "editor/ProgramFile.h"
+#include "editor/TSynSampleSyn.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <Qsci/qsciscintilla.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <random>
+#include <time.h>
+
+namespace {
+
+constexpr int kLines = 1'000'000;
+constexpr int kRepeats = 3;
+
+/// A milling program in the style of a CAM post-processor: numbered blocks, rapid and
+/// feed moves, arcs, comments, tool changes, macro variables and the "%" marks.
+QByteArray millingProgram(int lineCount)
+{
+    std::mt19937 random(4711);
+    auto coordinate = [&](int range) {
+        return QByteArray::number((static_cast<int>(random() % (2 * range * 1000)) - range * 1000) / 1000.0, 'f', 3);
+    };
+    QByteArray program;
+    program.reserve(static_cast<qsizetype>(lineCount) * 32);
+    int block = 0;
+    int tool = 1;
+    auto line = [&](const QByteArray &words) {
+        block += 10;
+        program += 'N' + QByteArray::number(block) + ' ' + words + "\r\n";
+    };
+
+    program += "%\r\nO4711 (POCKET AND CONTOUR - PLATE 300X200)\r\n";
+    int lines = 2;
+    while (lines < lineCount - 3) {
+        if (random() % 5000 == 0) {
+            line("M5 M9");
+            line("T" + QByteArray::number(tool) + " M6 (END MILL D" + QByteArray::number(6 + tool % 10) + ")");
+            line("G43 H" + QByteArray::number(tool) + " Z25. S" + QByteArray::number(1200 + 100 * tool % 3000) + " M3");
+            tool = tool % 24 + 1;
+            lines += 3;
+            continue;
+        }
+        switch (random() % 20) {
+        case 0:
+            line("G0 Z5.");
+            break;
+        case 1:
+            line("G0 X" + coordinate(150) + " Y" + coordinate(100));
+            break;
+        case 2:
+            line("G1 Z" + coordinate(5) + " F300.");
+            break;
+        case 3:
+            line("G2 X" + coordinate(150) + " Y" + coordinate(100) + " I" + coordinate(20) + " J" + coordinate(20));
+            break;
+        case 4:
+            line("G3 X" + coordinate(150) + " Y" + coordinate(100) + " I" + coordinate(20) + " J" + coordinate(20));
+            break;
+        case 5:
+            program += "(PASS " + QByteArray::number(block) + " - DEPTH " + coordinate(5) + ")\r\n";
+            break;
+        case 6:
+            program += "#" + QByteArray::number(100 + random() % 30) + "=#" + QByteArray::number(100 + random() % 30)
+                + "+" + coordinate(2) + "\r\n";
+            break;
+        default:
+            line("X" + coordinate(150) + " Y" + coordinate(100) + (random() % 4 == 0 ? " F1200." : ""));
+            break;
+        }
+        ++lines;
+    }
+    line("M5 M9");
+    line("M30");
+    program += "%\r\n";
+    return program;
+}
+
+/// Main-thread CPU time and wall time of one piece of work, in milliseconds. CPU time is
+/// the figure compared with the targets: it does not depend on what else the machine runs.
+struct Timing
+{
+    double cpu = 1e300;
+    double wall = 1e300;
+};
+
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+class Stopwatch
+{
+public:
+    Stopwatch() { restart(); }
+    void restart()
+    {
+        m_wall.start();
+        m_cpu = threadCpuMs();
+    }
+    Timing elapsed() const { return {threadCpuMs() - m_cpu, static_cast<double>(m_wall.nsecsElapsed()) / 1e6}; }
+
+private:
+    QElapsedTimer m_wall;
+    double m_cpu = 0;
+};
+
+void keepBest(Timing &best, const Timing &run)
+{
+    best.cpu = std::min(best.cpu, run.cpu);
+    best.wall = std::min(best.wall, run.wall);
+}
+
+/// The best of kRepeats runs of \a work.
+Timing bestOf(const std::function<void()> &work)
+{
+    Timing best;
+    for (int i = 0; i < kRepeats; ++i) {
+        Stopwatch watch;
+        work();
+        keepBest(best, watch.elapsed());
+    }
+    return best;
+}
+
+long statusKiB(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field)) {
+            return line.mid(static_cast<qsizetype>(std::strlen(field))).trimmed().split(' ').value(0).toLong();
+        }
+    }
+    return -1;
+}
+
+double peakResidentMB()
+{
+    return static_cast<double>(statusKiB("VmHWM:")) * 1024 / 1e6;
+}
+
+bool allPassed = true;
+
+void line(const char *figure, const QByteArray &value, const QByteArray &target, bool pass)
+{
+    allPassed = allPassed && pass;
+    std::printf("%-46s %-26s target %-34s %s\n", figure, value.constData(), target.constData(), pass ? "PASS" : "FAIL");
+}
+
+QByteArray ms(const Timing &t)
+{
+    return QByteArray::number(t.cpu, 'f', 1) + " ms (wall " + QByteArray::number(t.wall, 'f', 0) + ")";
+}
+
+QByteArray number(double value, const char *unit)
+{
+    return QByteArray::number(value, 'f', 1) + ' ' + unit;
+}
+
+void note(const char *figure, const QByteArray &value)
+{
+    std::printf("%-46s %s\n", figure, value.constData());
+}
+
+std::unique_ptr<QsciScintilla> newEditor(bool coloured, const std::shared_ptr<TSynSampleSyn> &scanner)
+{
+    auto editor = std::make_unique<QsciScintilla>();
+    editor->setUtf8(true);
+    if (coloured) {
+        editor->setLexer(new GCodeLexer(scanner, QFont(QStringLiteral("Courier New"), 10), editor.get()));
+    }
+    editor->resize(1000, 800);
+    editor->show();
+    editor->grab();
+    return editor;
+}
+
+/// Loads \a text without the editor's modification notifications, which would
+/// otherwise copy the whole text twice more on its way to accessibility clients.
+void setTextQuietly(QsciScintilla &editor, const QString &text)
+{
+    const long mask = editor.SendScintilla(QsciScintillaBase::SCI_GETMODEVENTMASK);
+    editor.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0UL);
+    editor.setText(text);
+    editor.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, static_cast<unsigned long>(mask));
+}
+
+/// Setting the text and showing the first screen; scrolling to the middle and showing it;
+/// moving the caret to the last line and showing it.
+struct ScreenTimes
+{
+    Timing setText;
+    Timing firstScreen;
+    Timing middleScreen;
+    Timing lastScreen;
+};
+
+ScreenTimes showProgram(const QString &text, bool coloured, const std::shared_ptr<TSynSampleSyn> &scanner)
+{
+    ScreenTimes times;
+    for (int i = 0; i < kRepeats; ++i) {
+        auto editor = newEditor(coloured, scanner);
+        Stopwatch watch;
+        editor->setText(text);
+        keepBest(times.setText, watch.elapsed());
+        editor->grab();
+        keepBest(times.firstScreen, watch.elapsed());
+
+        watch.restart();
+        editor->setFirstVisibleLine(editor->lines() / 2);
+        editor->grab();
+        keepBest(times.middleScreen, watch.elapsed());
+
+        const int last = editor->lines() - 1;
+        watch.restart();
+        editor->setCursorPosition(last, 0);
+        editor->ensureLineVisible(last);
+        editor->grab();
+        keepBest(times.lastScreen, watch.elapsed());
+    }
+    return times;
+}
+
+void scanUtf16(TSynSampleSyn &scanner, QStringView text, quint64 &checksum)
+{
+    qsizetype start = 0;
+    while (start <= text.size()) {
+        qsizetype end = text.indexOf(u'\n', start);
+        if (end < 0) {
+            end = text.size();
+        }
+        scanner.SetLine(text.mid(start, end - start));
+        while (!scanner.GetEol()) {
+            checksum += scanner.GetTokenKind() + scanner.GetTokenLength();
+            scanner.Next();
+        }
+        start = end + 1;
+    }
+}
+
+void scanUtf8(TSynSampleSyn &scanner, const QByteArray &text, quint64 &checksum)
+{
+    const char *p = text.constData();
+    const char *const end = p + text.size();
+    while (p <= end) {
+        const auto *lineEnd = static_cast<const char *>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        if (!lineEnd) {
+            lineEnd = end;
+        }
+        scanner.SetLineUtf8(QByteArrayView(p, lineEnd - p));
+        while (!scanner.GetEol()) {
+            checksum += scanner.GetTokenKind() + scanner.GetTokenLength();
+            scanner.Next();
+        }
+        p = lineEnd + 1;
+    }
+}
+
+/// Child process: opens \a path in a coloured editor the way the program does, shows the
+/// first and the last screen, and prints the peak resident memory in KiB.
+int openInEditor(const QString &path, bool quiet)
+{
+    QString error;
+    std::optional<DecodedProgram> program = readProgramFile(path, &error);
+    if (!program) {
+        return 2;
+    }
+    auto scanner = std::make_shared<TSynSampleSyn>(TSynSampleSyn::Colours {});
+    auto editor = newEditor(true, scanner);
+    if (quiet) {
+        setTextQuietly(*editor, program->text);
+    } else {
+        editor->setText(program->text);
+    }
+    program.reset();
+    editor->grab();
+    editor->setCursorPosition(editor->lines() - 1, 0);
+    editor->grab();
+    std::printf("%ld\n", statusKiB("VmHWM:"));
+    return 0;
+}
+
+/// Peak memory in MB of opening \a path in a child process, or -1.
+double peakOfOpening(const QString &path, bool quiet)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--open"), path, quiet ? QStringLiteral("quiet") : QStringLiteral("plain")});
+    if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+        return -1;
+    }
+    return static_cast<double>(child.readAllStandardOutput().trimmed().toLong()) * 1024 / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], "--open") == 0) {
+        return openInEditor(QString::fromLocal8Bit(argv[2]), qstrcmp(argv[3], "quiet") == 0);
+    }
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("O4711.nc"));
+    {
+        const QByteArray program = millingProgram(kLines);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(program) != program.size()) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return 2;
+        }
+    }
+    const double fileMB = static_cast<double>(QFileInfo(path).size()) / 1e6;
+    std::printf("Program: %d lines, %.1f MB, CR LF, 8-bit\n", kLines, fileMB);
+
+    const double baseMB = peakResidentMB();
+    auto scanner = std::make_shared<TSynSampleSyn>(TSynSampleSyn::Colours {
+        0x000000FF, 0x00008000, 0x00800000, 0x00008080, 0x00FF0000, 0x00800080, 0x00808000, 0x00000080,
+        0x00FF00FF, 0x00808080, 0x00004080, 0x00408000, 0x00800040, 0x000000C0, 0x0000C000, 0x00C00000,
+        0x00C0C000, 0x0000C0C0, 0x00C000C0, 0x00808040, 0x00408080, 0x00804080});
+    quint64 checksum = 0;
+
+    // Our part: read, scan, save. The file is in the page cache, as after the first open.
+    QString error;
+    std::optional<DecodedProgram> program;
+    const Timing read = bestOf([&] {
+        program.reset();
+        program = readProgramFile(path, &error);
+    });
+    if (!program) {
+        std::fprintf(stderr, "cannot read: %s\n", qPrintable(error));
+        return 2;
+    }
+    const QString &text = program->text;
+
+    const Timing scan16 = bestOf([&] { scanUtf16(*scanner, text, checksum); });
+    Timing scan8;
+    {
+        const QByteArray utf8 = text.toUtf8();
+        scan8 = bestOf([&] { scanUtf8(*scanner, utf8, checksum); });
+    }
+
+    const QString savedPath = dir.filePath(QStringLiteral("O4712.nc"));
+    const Timing save = bestOf([&] {
+        if (!writeProgramFile(savedPath, text, program->format, &error)) {
+            std::fprintf(stderr, "cannot save: %s\n", qPrintable(error));
+        }
+    });
+    const Timing encode = bestOf([&] { checksum += encodeProgram(text, program->format).size(); });
+    QFile original(path);
+    QFile saved(savedPath);
+    const bool identical = original.open(QIODevice::ReadOnly) && saved.open(QIODevice::ReadOnly)
+        && original.readAll() == saved.readAll();
+    original.close();
+    saved.close();
+    const double ourPeakMB = peakResidentMB();
+
+    // The editor: setText as given, and with the modification notifications held back.
+    const ScreenTimes plain = showProgram(text, false, scanner);
+    const ScreenTimes coloured = showProgram(text, true, scanner);
+    Timing quietSetText;
+    for (int i = 0; i < kRepeats; ++i) {
+        auto editor = newEditor(true, scanner);
+        Stopwatch watch;
+        setTextQuietly(*editor, text);
+        keepBest(quietSetText, watch.elapsed());
+    }
+    const double wholeRunPeakMB = peakResidentMB();
+    program.reset();
+    const double openPeakMB = peakOfOpening(path, false);
+    const double quietOpenPeakMB = peakOfOpening(path, true);
+
+    std::printf("Times are main-thread CPU time, best of %d (wall-clock time in brackets).\n\n", kRepeats);
+    line("read + decode", ms(read), "<= 1.3 x setText = " + number(1.3 * plain.setText.cpu, "ms"),
+         read.cpu <= 1.3 * plain.setText.cpu);
+    note("  QsciScintilla::setText of the decoded text", ms(plain.setText));
+    note("  ratio read / setText", QByteArray::number(read.cpu / plain.setText.cpu, 'f', 2));
+    note("  setText, modification events held back", ms(quietSetText));
+
+    const double rate16 = fileMB / (scan16.cpu / 1e3);
+    const double rate8 = fileMB / (scan8.cpu / 1e3);
+    line("scanner, 16-bit lines", number(rate16, "MB/s"), ">= 100 MB/s", rate16 >= 100);
+    line("scanner, UTF-8 lines (as in the editor)", number(rate8, "MB/s"), ">= 100 MB/s", rate8 >= 100);
+
+    line("encode + save (atomic, synced)", ms(save), "<= 1.3 x read + decode = " + number(1.3 * read.cpu, "ms"),
+         save.cpu <= 1.3 * read.cpu);
+    note("  of which encoding", ms(encode));
+    line("saved file identical to the original", identical ? "yes" : "no", "yes", identical);
+
+    line("first screen coloured (setText + paint)", ms(coloured.firstScreen),
+         "<= 1.3 x uncoloured = " + number(1.3 * plain.firstScreen.cpu, "ms"),
+         coloured.firstScreen.cpu <= 1.3 * plain.firstScreen.cpu);
+    note("  first screen uncoloured", ms(plain.firstScreen));
+    line("scroll to the middle coloured + paint", ms(coloured.middleScreen),
+         "<= 1.3 x uncoloured + 5 = " + number(1.3 * plain.middleScreen.cpu + 5, "ms"),
+         coloured.middleScreen.cpu <= 1.3 * plain.middleScreen.cpu + 5);
+    note("  scroll to the middle uncoloured", ms(plain.middleScreen));
+    line("caret to the last line coloured + paint", ms(coloured.lastScreen),
+         "<= 1.3 x uncoloured + 5 = " + number(1.3 * plain.lastScreen.cpu + 5, "ms"),
+         coloured.lastScreen.cpu <= 1.3 * plain.lastScreen.cpu + 5);
+    note("  caret to the last line uncoloured", ms(plain.lastScreen));
+
+    note("resident memory before the program", number(baseMB, "MB"));
+    line("peak memory: read, scan, save", number(ourPeakMB, "MB") + " = " + number(ourPeakMB / fileMB, "x file"),
+         "< 8 x file = " + number(8 * fileMB, "MB"), ourPeakMB < 8 * fileMB);
+    line("peak memory: open in coloured editor",
+         number(openPeakMB, "MB") + " = " + number(openPeakMB / fileMB, "x file"),
+         "< 8 x file = " + number(8 * fileMB, "MB"), openPeakMB > 0 && openPeakMB < 8 * fileMB);
+    line("peak memory: same, events held back",
+         number(quietOpenPeakMB, "MB") + " = " + number(quietOpenPeakMB / fileMB, "x file"),
+         "< 8 x file = " + number(8 * fileMB, "MB"), quietOpenPeakMB > 0 && quietOpenPeakMB < 8 * fileMB);
+    note("  peak memory of this whole run", number(wholeRunPeakMB, "MB"));
+
+    std::printf("\n(checksum %llu)\n%s\n", static_cast<unsigned long long>(checksum),
+                allPassed ? "ALL PASS" : "SOME FAIL");
+    return allPassed ? 0 : 1;
+}
