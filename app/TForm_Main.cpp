@@ -254,7 +254,17 @@ void TForm_Main::closeEvent(QCloseEvent *event)
     for (const QString &caption : modified) {
         list += caption + u'\n';
     }
-    if (!list.trimmed().isEmpty() && MessageBoxes::ask(this, T(u"Msg.Main.CloseSystemQuestion") + u'\n' + list)) {
+    if (list.trimmed().isEmpty()) {
+        event->accept();
+        return;
+    }
+    const UserDialogs::Answer answer
+        = MessageBoxes::show(this, T(u"Msg.Main.CloseSystemQuestion") + u'\n' + list, MessageKind::Question);
+    if (answer == UserDialogs::Answer::Escaped) {
+        event->ignore(); // Esc or the close box keeps the program open with every change
+        return;
+    }
+    if (answer == UserDialogs::Answer::Yes) {
         m_editorDocuments->FUNC_Salvar_Arquivo_ALL();
         if (!m_editorDocuments->modifiedCaptions().isEmpty()) {
             event->ignore(); // a save was cancelled or failed: nothing is lost

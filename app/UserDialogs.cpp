@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 UserDialogs *&installed()
@@ -29,6 +30,8 @@ UserDialogs::Answer PlatformDialogs::message(QWidget *parent, MessageKind kind, 
 {
     QMessageBox box(parent);
     box.setWindowTitle(title);
+    // File names and texts from files are shown as they are, never as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     switch (kind) {
     case MessageKind::Error:
@@ -47,7 +50,17 @@ UserDialogs::Answer PlatformDialogs::message(QWidget *parent, MessageKind kind, 
     if (kind == MessageKind::Question) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);
-        return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
+        // Esc and the close box would otherwise press No, which for a save
+        // question throws the changes away. A hidden button of its own takes
+        // them, so the caller can tell a dismissal from a No.
+        QPushButton *dismiss = box.addButton(QMessageBox::Cancel);
+        dismiss->hide();
+        box.setEscapeButton(dismiss);
+        box.exec();
+        if (box.clickedButton() == box.button(QMessageBox::Yes)) {
+            return Answer::Yes;
+        }
+        return box.clickedButton() == box.button(QMessageBox::No) ? Answer::No : Answer::Escaped;
     }
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();

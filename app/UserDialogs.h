@@ -15,7 +15,9 @@ class QWidget;
 class UserDialogs
 {
 public:
-    enum class Answer { Ok, Yes, No };
+    /// Escaped: the question was dismissed with Esc or the window's close
+    /// box, which answers neither Yes nor No.
+    enum class Answer { Ok, Yes, No, Escaped };
 
     virtual ~UserDialogs() = default;
 

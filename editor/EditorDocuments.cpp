@@ -312,13 +312,18 @@ bool EditorDocuments::closeActive()
         return false;
     }
     if (m_activeEditor->isModified()) {
-        const QString question =
-            T(u"Msg.Main.CloseFilePrefix") + m_currentFileName + T(u"Msg.Main.CloseFileSuffix");
-        if (MessageBoxes::ask(m_dialogParent, question)) {
+        const QString question = T(u"Msg.Main.CloseFilePrefix") + m_currentFileName + T(u"Msg.Main.CloseFileSuffix");
+        switch (MessageBoxes::show(m_dialogParent, question, MessageKind::Question)) {
+        case UserDialogs::Answer::Yes:
             // A save that was cancelled or failed keeps the document open.
             if (FUNC_Salvar_Arquivo() != SaveResult::Saved) {
                 return false;
             }
+            break;
+        case UserDialogs::Answer::Escaped:
+            return false; // Esc or the close box never throws the changes away
+        default:
+            break;
         }
     }
     QWidget *tab = m_activeTab;

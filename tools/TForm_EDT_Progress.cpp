@@ -3,6 +3,7 @@
 #include "app/TForm_Main.h"
 #include "tools/ToolWindow.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFrame>
@@ -98,7 +99,12 @@ ToolResult TForm_EDT_Progress::execute(const QString &description, const Job &jo
 
     ToolResult result;
     QEventLoop loop;
-    std::unique_ptr<QThread> worker(QThread::create([&result, &job, &control] { result = job(control); }));
+    std::unique_ptr<QThread> worker(QThread::create([this, &result, &job, &control] {
+        result = job(control);
+        if (m_jobReturned) {
+            m_jobReturned();
+        }
+    }));
     worker->setObjectName(QStringLiteral("ToolRun"));
     connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
     Q_EMIT runStarted();
@@ -108,13 +114,54 @@ ToolResult TForm_EDT_Progress::execute(const QString &description, const Job &jo
 
     m_running = false;
     hide();
+    releaseInput();
+    // The tool may have finished its last line before it saw the request; a
+    // Cancel that came before the result is applied still drops the result.
+    if (m_cancel.load() && result.status != ToolStatus::Cancelled) {
+        result = ToolResult();
+        result.status = ToolStatus::Cancelled;
+    }
     return result;
 }
 
 void TForm_EDT_Progress::BitBtn3Click()
 {
+    requestCancel();
+}
+
+void TForm_EDT_Progress::requestCancel()
+{
     m_cancel.store(true);
     hide();
+    if (m_running) {
+        holdInput();
+    }
+}
+
+void TForm_EDT_Progress::holdInput()
+{
+    // Hidden, this window no longer keeps the user out of the main window,
+    // yet the worker may still be rebuilding the text: an edit typed now
+    // would be lost under the old snapshot, and a second run would share
+    // this one's flag. The main window takes no input until the worker ends.
+    if (m_inputHeld) {
+        return;
+    }
+    m_inputHeld = true;
+    m_focusBeforeHold = QApplication::focusWidget();
+    m_main.setEnabled(false);
+}
+
+void TForm_EDT_Progress::releaseInput()
+{
+    if (!m_inputHeld) {
+        return;
+    }
+    m_inputHeld = false;
+    m_main.setEnabled(true);
+    if (m_focusBeforeHold) {
+        m_focusBeforeHold->setFocus();
+    }
 }
 
 void TForm_EDT_Progress::showPercent(int percent)
@@ -130,7 +177,7 @@ void TForm_EDT_Progress::showPercent(int percent)
 void TForm_EDT_Progress::closeEvent(QCloseEvent *event)
 {
     if (m_running) {
-        m_cancel.store(true);
+        requestCancel();
     }
     QDialog::closeEvent(event);
 }
@@ -138,7 +185,7 @@ void TForm_EDT_Progress::closeEvent(QCloseEvent *event)
 void TForm_EDT_Progress::reject()
 {
     if (m_running) {
-        m_cancel.store(true);
+        requestCancel();
     }
     QDialog::reject();
 }

@@ -3,6 +3,7 @@
 #include "tools/ToolRun.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <atomic>
 #include <functional>
@@ -41,6 +42,10 @@ public:
     /// The Cancel button: asks the running tool to stop and closes the window.
     void BitBtn3Click();
 
+    /// Called on the worker thread each time a job has returned, before the
+    /// run ends: lets tests land a Cancel after the tool's last look at it.
+    void setJobReturnedHook(std::function<void()> hook) { m_jobReturned = std::move(hook); }
+
 Q_SIGNALS:
     /// The window is shown and the job is about to start.
     void runStarted();
@@ -53,6 +58,11 @@ protected:
 
 private:
     void showPercent(int percent);
+    /// Cancel by any way: the flag, the window hidden, and the main window
+    /// kept from input until the worker has ended.
+    void requestCancel();
+    void holdInput();
+    void releaseInput();
 
     TForm_Main &m_main;
     QProgressBar *m_bar;
@@ -62,4 +72,7 @@ private:
     QLabel *m_status;
     std::atomic<bool> m_cancel {false};
     bool m_running = false;
+    bool m_inputHeld = false;
+    QPointer<QWidget> m_focusBeforeHold;
+    std::function<void()> m_jobReturned;
 };

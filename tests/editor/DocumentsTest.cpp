@@ -47,7 +47,7 @@ private Q_SLOTS:
     void init()
     {
         TestFiles::write(m_dir.filePath(QStringLiteral("VORNTransfer.ini")), "[LANGUAGE]\nVALUE=EN\n");
-        m_windows = std::make_unique<ProgramWindows>(ProgramWindows::Options{m_dir.path(), 0ms});
+        m_windows = std::make_unique<ProgramWindows>(ProgramWindows::Options {m_dir.path(), 0ms});
         Catalogue::current().load(QStringLiteral("EN"));
     }
 
@@ -66,7 +66,8 @@ private Q_SLOTS:
         for (int i = 0; i < 3; ++i) {
             main().ribbonButton(QStringLiteral("SpeedButton24"))->click();
         }
-        QCOMPARE(captions(), (QStringList{QStringLiteral("New(1)"), QStringLiteral("New(2)"), QStringLiteral("New(3)")}));
+        QCOMPARE(captions(),
+                 (QStringList {QStringLiteral("New(1)"), QStringLiteral("New(2)"), QStringLiteral("New(3)")}));
         QCOMPARE(main().CurrentFileName, QStringLiteral("New(3)"));
         QCOMPARE(docs().activeEditor()->objectName(), QStringLiteral("SMemo_TAB2"));
 
@@ -75,7 +76,8 @@ private Q_SLOTS:
         QVERIFY(docs().closeActive()); // unmodified: no question
         QCOMPARE(main().CurrentFileName, QStringLiteral("New(3)"));
         docs().newDocument();
-        QCOMPARE(captions(), (QStringList{QStringLiteral("New(1)"), QStringLiteral("New(3)"), QStringLiteral("New(4)")}));
+        QCOMPARE(captions(),
+                 (QStringList {QStringLiteral("New(1)"), QStringLiteral("New(3)"), QStringLiteral("New(4)")}));
         QCOMPARE(docs().activeEditor()->objectName(), QStringLiteral("SMemo_TAB3"));
         QVERIFY(dialogs.shown().isEmpty());
 
@@ -101,7 +103,7 @@ private Q_SLOTS:
         QCOMPARE(editor->gutterDigits(), 5);
         QCOMPARE(editor->gutterText(41), QStringLiteral("00042"));
         // Undo works and the loaded text is not an undo step.
-        editor->loadProgram(DecodedProgram{QStringLiteral("N1"), {}});
+        editor->loadProgram(DecodedProgram {QStringLiteral("N1"), {}});
         QVERIFY(!editor->isUndoAvailable());
         editor->insertAt(QStringLiteral("X"), 0, 2);
         QVERIFY(editor->isModified());
@@ -141,8 +143,8 @@ private Q_SLOTS:
         dialogs.answerNext(UserDialogs::Answer::No);
         QVERIFY(!docs().openFile(path));
         QCOMPARE(dialogs.shown().last().text,
-                 QStringLiteral("QUESTION: The File \"") + path +
-                     QStringLiteral("\" has unsaved changes. Discard them and load the File again from the disk ?"));
+                 QStringLiteral("QUESTION: The File \"") + path
+                     + QStringLiteral("\" has unsaved changes. Discard them and load the File again from the disk ?"));
         QCOMPARE(docs().activeEditor()->programText(), QStringLiteral("N10 X5"));
 
         dialogs.answerNext(UserDialogs::Answer::Yes);
@@ -157,7 +159,8 @@ private Q_SLOTS:
         QTest::newRow("LF") << QByteArray("N10\nN20\n") << QByteArray("N10\nN20\nN30 X5\n");
         QTest::newRow("NUL byte kept") << QByteArray("N10\0X\nN20\n", 10) << QByteArray("N10\0X\nN20\nN30 X5\n", 17);
         QTest::newRow("CR no final break") << QByteArray("N10\rN20") << QByteArray("N10\rN20\rN30 X5");
-        QTest::newRow("UTF-16") << QByteArray("\xFF\xFEN\0\n\0", 6) << QByteArray("\xFF\xFEN\0\n\0N\0003\0000\0 \0X\0005\0\n\0", 20);
+        QTest::newRow("UTF-16") << QByteArray("\xFF\xFEN\0\n\0", 6)
+                                << QByteArray("\xFF\xFEN\0\n\0N\0003\0000\0 \0X\0005\0\n\0", 20);
     }
 
     void savingKeepsTheFileFormat()
@@ -194,8 +197,9 @@ private Q_SLOTS:
         dialogs.answerNext(UserDialogs::Answer::No);
         QCOMPARE(docs().FUNC_Salvar_Arquivo(), EditorDocuments::SaveResult::Cancelled);
         QCOMPARE(TestFiles::read(target), QByteArray("KEEP\n"));
-        QCOMPARE(dialogs.shown().last().text, QStringLiteral("QUESTION: The File \"") + target +
-                                                  QStringLiteral("\"already exists. Would You Like to Replace File ?"));
+        QCOMPARE(dialogs.shown().last().text,
+                 QStringLiteral("QUESTION: The File \"") + target
+                     + QStringLiteral("\"already exists. Would You Like to Replace File ?"));
         QVERIFY(docs().activeEditor()->isModified());
         QCOMPARE(main().CurrentFileName, QStringLiteral("New(1)"));
 
@@ -283,10 +287,11 @@ private Q_SLOTS:
         QCOMPARE(docs().FUNC_Salvar_Arquivo_ALL(), EditorDocuments::SaveResult::Cancelled);
         QCOMPARE(TestFiles::read(file(QStringLiteral("first.nc"))), QByteArray("A"));
         QCOMPARE(TestFiles::read(kept), QByteArray("N1B\n"));
-        QCOMPARE(captions(), (QStringList{file(QStringLiteral("first.nc")), kept, QStringLiteral("New(2)"),
-                                          QStringLiteral("New(3)")}));
+        QCOMPARE(
+            captions(),
+            (QStringList {file(QStringLiteral("first.nc")), kept, QStringLiteral("New(2)"), QStringLiteral("New(3)")}));
         QCOMPARE(main().CurrentFileName, kept); // the remembered tab is active again
-        QCOMPARE(docs().modifiedCaptions(), QStringList{QStringLiteral("New(2)")});
+        QCOMPARE(docs().modifiedCaptions(), QStringList {QStringLiteral("New(2)")});
     }
 
     void closingTheProgramAsksAndStaysOpenWhenASaveIsCancelled()
@@ -304,10 +309,11 @@ private Q_SLOTS:
         QCloseEvent first;
         QApplication::sendEvent(&main(), &first);
         QVERIFY(!first.isAccepted());
-        QCOMPARE(dialogs.shown().first().text,
-                 QStringLiteral("QUESTION: The following Files have been changed. Would you like to save changes before "
-                                "closing the \"VORN - Transfer\" System ?\n") +
-                     path + QStringLiteral("\nNew(1)\n"));
+        QCOMPARE(
+            dialogs.shown().first().text,
+            QStringLiteral("QUESTION: The following Files have been changed. Would you like to save changes before "
+                           "closing the \"VORN - Transfer\" System ?\n")
+                + path + QStringLiteral("\nNew(1)\n"));
         QCOMPARE(TestFiles::read(path), QByteArray("N1X\n"));
 
         // No closes without writing anything.
@@ -316,6 +322,34 @@ private Q_SLOTS:
         QApplication::sendEvent(&main(), &second);
         QVERIFY(second.isAccepted());
         QCOMPARE(dialogs.shown().size(), 2);
+    }
+
+    void escapeOrTheCloseBoxNeverDiscardsChanges()
+    {
+        // A dismissed save question is neither Yes nor No: nothing is saved,
+        // nothing is lost, and whatever was being closed stays open.
+        ScriptedDialogs dialogs;
+        const QString path = file(QStringLiteral("kept.nc"));
+        TestFiles::write(path, "N1\n");
+        docs().openFile(path);
+        type(QStringLiteral("X"));
+
+        dialogs.answerNext(UserDialogs::Answer::Escaped);
+        QVERIFY(!docs().closeActive());
+        QCOMPARE(docs().count(), 1);
+        QVERIFY(docs().activeEditor()->isModified());
+        QCOMPARE(docs().activeEditor()->programText(), QStringLiteral("N1X"));
+        QCOMPARE(TestFiles::read(path), QByteArray("N1\n"));
+
+        dialogs.answerNext(UserDialogs::Answer::Escaped);
+        QCloseEvent event;
+        QApplication::sendEvent(&main(), &event);
+        QVERIFY(!event.isAccepted());
+        QCOMPARE(dialogs.shown().size(), 2);
+        QCOMPARE(dialogs.shown().last().kind, MessageKind::Question);
+        QCOMPARE(docs().count(), 1);
+        QVERIFY(docs().activeEditor()->isModified());
+        QCOMPARE(TestFiles::read(path), QByteArray("N1\n"));
     }
 
     void closingWithNothingModifiedAsksNothing()

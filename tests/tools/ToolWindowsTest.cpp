@@ -430,6 +430,40 @@ private Q_SLOTS:
         QVERIFY(m_dialogs->shown().isEmpty());
     }
 
+    void aCancelAfterTheToolsLastLookDropsTheResult()
+    {
+        // The tool has ended its loop and will not look at the flag again when
+        // the user presses Cancel: the run must still change nothing, and the
+        // main window must take no input until the worker has ended.
+        const QString text = QStringLiteral("G01 X1 Y1\nG01 X2 Y2");
+        ProgramEditor *editor = openDocument(text);
+        bool heldWhileTheWorkerRan = false;
+        m_progress->setJobReturnedHook([&] {
+            QMetaObject::invokeMethod(
+                m_progress.get(),
+                [&] {
+                    click(m_progress.get(), QStringLiteral("BitBtn3"));
+                    // No second run can start and no key reaches the document.
+                    heldWhileTheWorkerRan = !main().ribbonButton(QStringLiteral("BT01"))->isEnabled()
+                        && !main().ribbonButton(QStringLiteral("SpeedButton13"))->isEnabled();
+                    QTest::keyClicks(editor, QStringLiteral("Z"));
+                },
+                Qt::BlockingQueuedConnection);
+        });
+        apply(*m_translate, [](ToolWindow &w) {
+            click(&w, QStringLiteral("CheckBox1"));
+            child<QLineEdit>(&w, QStringLiteral("Edit1"))->setText(QStringLiteral("10"));
+        });
+
+        QCOMPARE(m_translate->lastStatus(), ToolStatus::Cancelled);
+        QVERIFY(heldWhileTheWorkerRan);
+        QVERIFY(main().isEnabled());
+        QCOMPARE(editor->programText(), text);
+        QVERIFY(!editor->isModified());
+        QCOMPARE(log()->topLevelItemCount(), 0);
+        QVERIFY(m_dialogs->shown().isEmpty());
+    }
+
     void aRefusedRunNamesTheLineAndChangesNothing_data()
     {
         QTest::addColumn<QString>("offset");
