@@ -129,16 +129,63 @@ QByteArray IniFile::lineBreak() const
     return QByteArrayLiteral("\n");
 }
 
-bool IniFile::writeString(QStringView section, QStringView key, const QString &value)
+bool IniFile::canStore(const QString &value)
 {
+    if (value.contains(u'\n') || value.contains(u'\r')) {
+        return false;
+    }
+    bool lossless = true;
+    Cp1252::encode(value, &lossless);
+    return lossless;
+}
+
+bool IniFile::fail(Failure failure, const QString &reason)
+{
+    m_failure = failure;
+    m_error = reason;
+    return false;
+}
+
+void IniFile::setKey(QList<QByteArray> &lines, const QByteArray &eol, const Entry &entry)
+{
+    const QByteArray keyLine = Cp1252::encode(entry.key + u'=' + entry.value) + eol;
+    const Found found = find(entry.section, entry.key);
+    if (found.keyLine >= 0) {
+        const QByteArray &old = lines[found.keyLine];
+        const qsizetype bodyEnd = old.size() - (old.endsWith("\r\n") ? 2 : old.endsWith('\n') ? 1 : 0);
+        lines[found.keyLine] = keyLine.left(keyLine.size() - eol.size()) + old.mid(bodyEnd);
+    } else {
+        if (!lines.isEmpty() && !lines.last().endsWith('\n')) {
+            lines.last().append(eol);
+        }
+        if (found.sectionLine >= 0) {
+            lines.insert(found.lastContentLine + 1, keyLine);
+        } else {
+            lines.append(Cp1252::encode(u'[' + entry.section + u']') + eol);
+            lines.append(keyLine);
+        }
+    }
+    // The next entry looks for its key in the lines as they are now.
+    split(lines.join());
+}
+
+bool IniFile::write(const QList<Entry> &entries)
+{
+    m_failure = Failure::None;
     m_error.clear();
+    m_refusedValue.clear();
+    for (const Entry &entry : entries) {
+        if (!canStore(entry.value)) {
+            m_refusedValue = entry.value;
+            return fail(Failure::NotStorable, QString());
+        }
+    }
     // Start from the file as it is now, not as it was when this object read it.
     {
         QFile current(m_path);
         if (current.exists()) {
             if (!current.open(QIODevice::ReadOnly)) {
-                m_error = current.errorString();
-                return false;
+                return fail(Failure::System, current.errorString());
             }
             split(current.readAll());
         } else {
@@ -149,44 +196,34 @@ bool IniFile::writeString(QStringView section, QStringView key, const QString &v
     // administrator included, as on the workstations' own file systems.
     constexpr auto anyWrite = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
     if (QFileInfo info(m_path); info.exists() && (!info.isWritable() || !(info.permissions() & anyWrite))) {
-        m_error = QStringLiteral("Permission denied");
-        return false;
+        return fail(Failure::System, QStringLiteral("Permission denied"));
     }
 
+    const QList<QByteArray> before = m_lines;
     const QByteArray eol = lineBreak();
-    const QByteArray keyLine = Cp1252::encode(key.toString() + u'=' + value) + eol;
     QList<QByteArray> lines = m_lines;
-    const Found found = find(section, key);
-    if (found.keyLine >= 0) {
-        QByteArray old = lines[found.keyLine];
-        const qsizetype bodyEnd = old.size() - (old.endsWith("\r\n") ? 2 : old.endsWith('\n') ? 1 : 0);
-        lines[found.keyLine] = keyLine.left(keyLine.size() - eol.size()) + old.mid(bodyEnd);
-    } else {
-        if (!lines.isEmpty() && !lines.last().endsWith('\n')) {
-            lines.last().append(eol);
-        }
-        if (found.sectionLine >= 0) {
-            lines.insert(found.lastContentLine + 1, keyLine);
-        } else {
-            lines.append(Cp1252::encode(u'[' + section.toString() + u']') + eol);
-            lines.append(keyLine);
-        }
+    for (const Entry &entry : entries) {
+        setKey(lines, eol, entry);
     }
 
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly)) {
-        m_error = file.errorString();
-        return false;
+        split(before.join());
+        return fail(Failure::System, file.errorString());
     }
     for (const QByteArray &line : lines) {
         file.write(line);
     }
     if (!file.commit()) {
-        m_error = file.errorString();
-        return false;
+        split(before.join());
+        return fail(Failure::System, file.errorString());
     }
-    split(lines.join());
     return true;
+}
+
+bool IniFile::writeString(QStringView section, QStringView key, const QString &value)
+{
+    return write({{section.toString(), key.toString(), value}});
 }
 
 bool IniFile::writeInteger(QStringView section, QStringView key, int value)

@@ -29,12 +29,40 @@ public:
     /// \a defaultValue when missing or not an integer.
     int readInteger(QStringView section, QStringView key, int defaultValue) const;
 
-    /// Writes one key. On failure returns false, leaves the file unchanged and
-    /// keeps the reason in errorString().
+    /// One key to write.
+    struct Entry
+    {
+        QString section;
+        QString key;
+        QString value;
+    };
+
+    /// Why the last write failed.
+    enum class Failure {
+        None,
+        NotStorable, ///< a value the file cannot hold (see refusedValue())
+        System, ///< the file system refused (see errorString())
+    };
+
+    /// Writes every entry in one replacement of the file: either all of them
+    /// are stored or, on failure, none and the file is left as it was. A value
+    /// the file cannot hold as it is, because a character is outside the code
+    /// page or it holds a line break, refuses the whole write: it would be
+    /// read back as another value.
+    bool write(const QList<Entry> &entries);
+
+    /// Writes one key, as write() does.
     bool writeString(QStringView section, QStringView key, const QString &value);
     bool writeInteger(QStringView section, QStringView key, int value);
 
+    Failure failure() const { return m_failure; }
+    /// The system's reason when the file could not be written.
     QString errorString() const { return m_error; }
+    /// The value that refused the write when failure() is NotStorable.
+    QString refusedValue() const { return m_refusedValue; }
+
+    /// True when \a value can be stored and read back unchanged.
+    static bool canStore(const QString &value);
 
 private:
     struct Found
@@ -47,8 +75,13 @@ private:
     void split(const QByteArray &bytes);
     QByteArray lineBreak() const;
 
+    bool fail(Failure failure, const QString &reason);
+    void setKey(QList<QByteArray> &lines, const QByteArray &eol, const Entry &entry);
+
     QString m_path;
     QList<QByteArray> m_lines; ///< raw lines, each with its own line break
     QList<QString> m_text; ///< the same lines decoded, without their break
+    Failure m_failure = Failure::None;
     QString m_error;
+    QString m_refusedValue;
 };

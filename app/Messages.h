@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class IniFile;
+
 /// Messages composed from catalogue pieces and run-time values.
 namespace Messages {
 
@@ -15,5 +17,10 @@ QString noOpenFile(const QString &functionName);
 
 /// The name of the n-th new document, for example "New(1)".
 QString newDocumentName(int number);
+
+/// The report of a settings file that could not be written: "Unable to
+/// write to <file>" and a second line with the reason, either the value the
+/// file cannot hold or the system's own text.
+QString unableToWrite(const IniFile &ini);
 
 } // namespace Messages

@@ -3,6 +3,7 @@
 #include "app/HelpPages.h"
 #include "app/IniFile.h"
 #include "app/MessageBoxes.h"
+#include "app/Messages.h"
 #include "app/NamedControls.h"
 #include "app/ProgramSettings.h"
 #include "app/Ribbon.h"
@@ -161,7 +162,7 @@ bool TForm_Config::applyLanguage()
     }
     IniFile ini(m_settings.transferIniPath());
     if (!ini.writeString(SettingsKeys::kLanguageSection, SettingsKeys::kValue, m_pendingLanguageCode)) {
-        MessageBoxes::showStandardError(this, QStringLiteral("Unable to write to %1").arg(ini.path()));
+        MessageBoxes::showStandardError(this, Messages::unableToWrite(ini));
         return false;
     }
     m_settings.LanguageCode = m_pendingLanguageCode;
@@ -199,8 +200,7 @@ bool TForm_Config::applyDatabase()
     }
     if (m_settings.DatabasePath == previous) {
         // The settings file refused the new path; the open database was not touched.
-        MessageBoxes::showStandardError(this,
-                                        QStringLiteral("Unable to write to %1").arg(m_settings.transferIniPath()));
+        MessageBoxes::showStandardError(this, m_dataModule.errorString());
         return false;
     }
     // The new path was stored but the file could not be opened after all: go

@@ -126,9 +126,13 @@ long GCodeLexer::send(unsigned int message, unsigned long wParam, long lParam) c
     return editor()->SendScintilla(message, wParam, lParam);
 }
 
-const char *GCodeLexer::textAt(long position, long length) const
+const char *GCodeLexer::textAt(long position, long length)
 {
-    return reinterpret_cast<const char *>(send(QsciScintillaBase::SCI_GETRANGEPOINTER, position, length));
+    // A copy of the range: only the lines being styled, and no pointer ever
+    // passes through the editor's integer result.
+    m_text.resize(length + 1);
+    editor()->SendScintilla(QsciScintillaBase::SCI_GETTEXTRANGE, position, position + length, m_text.data());
+    return m_text.constData();
 }
 
 void GCodeLexer::styleText(int start, int end)

@@ -60,10 +60,12 @@ private:
     void styleLines(int firstLine, int lastLine, TSynSampleSyn::TRangeState range);
     TSynSampleSyn::TRangeState storedRangeBefore(int line) const;
     TSynSampleSyn::TRangeState rangeBefore(int line, int firstKnownLine);
-    const char *textAt(long position, long length) const;
+    /// The editor's text from \a position, \a length bytes; valid until the next call.
+    const char *textAt(long position, long length);
     long send(unsigned int message, unsigned long wParam = 0, long lParam = 0) const;
 
     std::shared_ptr<TSynSampleSyn> m_scanner;
     QFont m_font;
     std::vector<char> m_styles;
+    QByteArray m_text; ///< the text textAt() copied
 };

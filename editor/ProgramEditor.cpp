@@ -3,7 +3,6 @@
 #include "editor/GCodeLexer.h"
 
 #include <QFont>
-
 #include <Qsci/qscilexer.h>
 
 namespace {
@@ -26,6 +25,7 @@ int digitsOf(int number)
 
 ProgramEditor::ProgramEditor(QWidget *parent)
     : QsciScintilla(parent)
+    , m_fallbackFont(font())
 {
     setUtf8(true);
     setEolMode(EolUnix);
@@ -69,7 +69,7 @@ void ProgramEditor::loadProgram(const DecodedProgram &program)
 
 void ProgramEditor::clearAll()
 {
-    m_format = ProgramFormat{};
+    m_format = ProgramFormat {};
     clear();
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     setModified(false);
@@ -79,7 +79,7 @@ void ProgramEditor::clearAll()
 QString ProgramEditor::programText() const
 {
     const long length = SendScintilla(SCI_GETLENGTH);
-    const auto *bytes = reinterpret_cast<const char *>(SendScintilla(SCI_GETCHARACTERPOINTER));
+    const auto *bytes = static_cast<const char *>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
     QString content = QString::fromUtf8(bytes, length);
     // Breaks typed or pasted in another style count as the document's own.
     if (content.contains(u'\r')) {
@@ -91,11 +91,16 @@ QString ProgramEditor::programText() const
 
 void ProgramEditor::applyFont(const QString &family, int pointSize)
 {
-    if (family.isEmpty() || pointSize <= 0) {
-        return;
+    // An empty name or size keeps that part of the editor's own fall-back
+    // font, so a size chosen without a typeface still shows.
+    QFont font = m_fallbackFont;
+    if (!family.isEmpty()) {
+        font.setFamily(family);
+        font.setStyleHint(QFont::Monospace);
     }
-    QFont font(family, pointSize);
-    font.setStyleHint(QFont::Monospace);
+    if (pointSize > 0) {
+        font.setPointSize(pointSize);
+    }
     setFont(font);
     if (auto *gcode = qobject_cast<GCodeLexer *>(lexer())) {
         gcode->setEditorFont(font);

@@ -26,7 +26,8 @@ public:
     void setProgramFormat(const ProgramFormat &format) { m_format = format; }
 
     /// Gives the editor the font named \a family at \a pointSize points; an
-    /// empty name or a size of 0 leaves the editor's fall-back font.
+    /// empty name keeps the family of the editor's fall-back font and a size
+    /// of 0 its size.
     void applyFont(const QString &family, int pointSize);
 
     /// The number of digits the gutter pads line numbers to.
@@ -38,5 +39,6 @@ private:
     void refreshGutter();
 
     ProgramFormat m_format;
+    const QFont m_fallbackFont; ///< the font the editor had before any was applied
     int m_gutterDigits = 0;
 };

@@ -3,6 +3,7 @@
 #include "app/HelpPages.h"
 #include "app/IniFile.h"
 #include "app/MessageBoxes.h"
+#include "app/Messages.h"
 #include "app/NamedControls.h"
 #include "app/Ribbon.h"
 #include "app/SettingsKeys.h"
@@ -138,12 +139,16 @@ void TForm_EDT_COR::BitBtn1Click()
 {
     using namespace SettingsKeys;
     IniFile ini(m_main.settings.editorIniPath());
+    QList<IniFile::Entry> entries;
     for (int row = 0; row < kRows; ++row) {
-        if (!ini.writeInteger(kColourSections[row], kColourValue, m_values[row])) {
-            // The colours stay in the window, so the user can try again or cancel.
-            MessageBoxes::showStandardError(this, QStringLiteral("Unable to write to %1").arg(ini.path()));
-            return;
-        }
+        entries.append({kColourSections[row].toString(), kColourValue.toString(), QString::number(m_values[row])});
+    }
+    // All 22 in one replacement of the file, and memory only after it: a
+    // failure leaves file, settings and editors as they were.
+    if (!ini.write(entries)) {
+        // The colours stay in the window, so the user can try again or cancel.
+        MessageBoxes::showStandardError(this, Messages::unableToWrite(ini));
+        return;
     }
     m_main.settings.GCodeColours = m_values;
     m_applied = true;

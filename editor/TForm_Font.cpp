@@ -3,6 +3,7 @@
 #include "app/HelpPages.h"
 #include "app/IniFile.h"
 #include "app/MessageBoxes.h"
+#include "app/Messages.h"
 #include "app/NamedControls.h"
 #include "app/Ribbon.h"
 #include "app/SettingsKeys.h"
@@ -178,8 +179,9 @@ void TForm_Font::BitBtn1Click()
 
     using namespace SettingsKeys;
     IniFile ini(m_main.settings.editorIniPath());
-    if (!ini.writeString(kFontSection, kFontName, name) || !ini.writeInteger(kFontSection, kFontSize, size)) {
-        MessageBoxes::showStandardError(this, QStringLiteral("Unable to write to %1").arg(ini.path()));
+    if (!ini.write({{kFontSection.toString(), kFontName.toString(), name},
+                    {kFontSection.toString(), kFontSize.toString(), QString::number(size)}})) {
+        MessageBoxes::showStandardError(this, Messages::unableToWrite(ini));
         return;
     }
     m_main.settings.EditorFontName = name;

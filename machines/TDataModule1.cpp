@@ -2,6 +2,7 @@
 
 #include "app/Clock.h"
 #include "app/IniFile.h"
+#include "app/Messages.h"
 #include "app/ProgramSettings.h"
 #include "app/SettingsKeys.h"
 #include "i18n/Catalogue.h"
@@ -226,7 +227,7 @@ bool TDataModule1::switchDatabase(const QString &path, ProgramSettings &settings
     m_error.clear();
     IniFile ini(settings.transferIniPath());
     if (!ini.writeString(SettingsKeys::kDatabaseSection, SettingsKeys::kValue, path)) {
-        m_error = ini.errorString();
+        m_error = Messages::unableToWrite(ini);
         return false;
     }
     settings.DatabasePath = path;

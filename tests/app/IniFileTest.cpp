@@ -128,4 +128,44 @@ TEST_F(IniFileTest, FailedWriteReportsAndLeavesTheFileAlone)
     EXPECT_EQ(TestFiles::read(path()), QByteArray("[A]\nk=1\n"));
 }
 
+TEST_F(IniFileTest, ABatchIsWrittenWhole)
+{
+    TestFiles::write(path(), "[CODA]\r\nValor=1\r\n[FONTE]\r\nTIPO=Mono\r\n");
+    IniFile ini(path());
+    ASSERT_TRUE(ini.write({{QStringLiteral("CODA"), QStringLiteral("Valor"), QStringLiteral("2")},
+                           {QStringLiteral("CODB"), QStringLiteral("Valor"), QStringLiteral("3")},
+                           {QStringLiteral("FONTE"), QStringLiteral("TAMANHO"), QStringLiteral("11")}}));
+    EXPECT_EQ(TestFiles::read(path()),
+              QByteArray("[CODA]\r\nValor=2\r\n[FONTE]\r\nTIPO=Mono\r\nTAMANHO=11\r\n[CODB]\r\nValor=3\r\n"));
+    EXPECT_EQ(ini.failure(), IniFile::Failure::None);
+}
+
+TEST_F(IniFileTest, AValueTheFileCannotHoldRefusesTheWholeWrite)
+{
+    // Stored, each would read back as another value: "?" for a character
+    // outside the code page, a cut value or a stray line for a line break.
+    const QByteArray before = "[A]\nk=1\n";
+    for (const QString &value : {QStringLiteral("/srv/\u03A9.db"), QStringLiteral("two\nlines"),
+                                 QStringLiteral("cr\rhere"), QStringLiteral("\U0001F600")}) {
+        TestFiles::write(path(), before);
+        IniFile ini(path());
+        EXPECT_FALSE(ini.write({{QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2")},
+                                {QStringLiteral("B"), QStringLiteral("v"), value}}));
+        EXPECT_EQ(ini.failure(), IniFile::Failure::NotStorable);
+        EXPECT_EQ(ini.refusedValue(), value);
+        EXPECT_EQ(TestFiles::read(path()), before);
+        EXPECT_EQ(ini.readString(u"A", u"k", QString()), QStringLiteral("1"));
+    }
+    // Every Windows-1252 character is fine, the five undefined bytes included.
+    EXPECT_TRUE(IniFile::canStore(QStringLiteral("C:\\Peça €\u0081\u009D")));
+}
+
+TEST_F(IniFileTest, ASystemFailureGivesTheSystemsReason)
+{
+    IniFile inMissingFolder(m_dir.filePath(QStringLiteral("no/such/folder/x.ini")));
+    EXPECT_FALSE(inMissingFolder.write({{QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("v")}}));
+    EXPECT_EQ(inMissingFolder.failure(), IniFile::Failure::System);
+    EXPECT_FALSE(inMissingFolder.errorString().isEmpty());
+}
+
 } // namespace

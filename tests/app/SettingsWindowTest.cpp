@@ -442,14 +442,37 @@ private Q_SLOTS:
 
         QVERIFY(!closedOnLanguage);
         QVERIFY(!closedOnDatabase);
-        const QString message = u"Unable to write to " + iniPath();
-        QCOMPARE(dialogs.shownTexts(), (QStringList {message, message}));
+        // The file name, then the system's reason on a line of its own.
+        const QString message = u"Unable to write to " + iniPath() + u'\n';
+        QCOMPARE(dialogs.shownTexts().size(), 2);
+        for (const QString &shown : dialogs.shownTexts()) {
+            QVERIFY2(shown.startsWith(message) && shown.size() > message.size(), qPrintable(shown));
+        }
         QCOMPARE(settings().LanguageCode, QStringLiteral("EN"));
         QCOMPARE(Catalogue::current().languageCode(), QStringLiteral("EN"));
         QCOMPARE(settings().HelpDir, helpDir);
         QCOMPARE(hooks.languages.size(), 0);
         QCOMPARE(hooks.switches, 0);
         verifyNothingChanged();
+    }
+
+    void aDatabasePathTheSettingsFileCannotHoldIsRefused()
+    {
+        // Windows-1252 has no Omega: stored, the path would read back as
+        // another file. The write is refused, and nothing changes.
+        ScriptedDialogs dialogs;
+        HookLog hooks(*m_window);
+        const QString omega = m_programDir.filePath(QStringLiteral("reg\u03A9.db"));
+        QVERIFY(makeSqlite(omega, {}));
+        browse(dialogs, omega);
+        QVERIFY(!apply());
+        QCOMPARE(dialogs.shownTexts(),
+                 QStringList {u"Unable to write to " + iniPath() + u"\nThe value \"" + omega
+                              + u"\" holds characters that the settings file cannot store."});
+        QCOMPARE(dialogs.shown().last().kind, MessageKind::Error);
+        QCOMPARE(hooks.switches, 0);
+        verifyNothingChanged();
+        QFile::remove(omega);
     }
 
     void theHelpButtonOpensTheCurrentLanguagesPage()

@@ -273,8 +273,12 @@ private Q_SLOTS:
         fontWindow.show();
         click(&fontWindow, QStringLiteral("BitBtn1"));
 
-        QCOMPARE(dialogs.shownTexts(),
-                 (QStringList {u"Unable to write to " + target, u"Unable to write to " + target}));
+        // The file name, then the system's reason on a line of its own.
+        QCOMPARE(dialogs.shownTexts().size(), 2);
+        for (const QString &shown : dialogs.shownTexts()) {
+            QVERIFY2(shown.startsWith(u"Unable to write to " + target + u'\n') && !shown.endsWith(u'\n'),
+                     qPrintable(shown));
+        }
         QCOMPARE(dialogs.shown().first().kind, MessageKind::Error);
         QVERIFY(colourWindow.isVisible());
         QVERIFY(fontWindow.isVisible());
@@ -363,6 +367,58 @@ private Q_SLOTS:
             QCOMPARE(QString::fromUtf8(name.constData()), family);
             QCOMPARE(editor->SendScintilla(QsciScintillaBase::SCI_STYLEGETSIZE, 0UL), 14);
         }
+    }
+
+    void aSizeAppliedWithoutATypefaceShows()
+    {
+        // No typeface selected: the empty name is stored and the editor takes
+        // its own fall-back font, at the new size.
+        ScriptedDialogs dialogs;
+        main().settings.EditorFontName = QStringLiteral("Nowhere Mono");
+        main().documents().newDocument();
+        ProgramEditor *editor = main().documents().activeEditor();
+        const QFont fallback = ProgramEditor().font();
+
+        TForm_Font window(main());
+        window.prepare();
+        QCOMPARE(child<QComboBox>(&window, QStringLiteral("ComboBox1"))->currentIndex(), -1);
+        child<QSpinBox>(&window, QStringLiteral("SpinEdit1"))->setValue(23);
+        click(&window, QStringLiteral("BitBtn1"));
+
+        QVERIFY(dialogs.shown().isEmpty());
+        QCOMPARE(main().settings.EditorFontName, QString());
+        QCOMPARE(main().settings.EditorFontSize, 23);
+        QCOMPARE(editor->SendScintilla(QsciScintillaBase::SCI_STYLEGETSIZE, 0UL), 23);
+        QByteArray name(256, '\0');
+        editor->SendScintilla(QsciScintillaBase::SCI_STYLEGETFONT, 0UL, static_cast<void *>(name.data()));
+        QCOMPARE(QString::fromUtf8(name.constData()), fallback.family());
+    }
+
+    void aFontNameTheSettingsFileCannotHoldIsRefused()
+    {
+        // Stored as "?", the name would read back as another font: nothing is
+        // written, nothing changes in memory, and the message names the value.
+        ScriptedDialogs dialogs;
+        const QByteArray before = TestFiles::read(iniPath());
+        const QString oldName = main().settings.EditorFontName;
+        const int oldSize = main().settings.EditorFontSize;
+        TForm_Font window(main());
+        auto *list = child<QComboBox>(&window, QStringLiteral("ComboBox1"));
+        list->addItem(QStringLiteral("\u03A9 Mono"));
+        window.prepare();
+        window.show();
+        list->setCurrentIndex(list->count() - 1);
+        child<QSpinBox>(&window, QStringLiteral("SpinEdit1"))->setValue(12);
+        click(&window, QStringLiteral("BitBtn1"));
+
+        QCOMPARE(dialogs.shownTexts(),
+                 QStringList {u"Unable to write to " + iniPath()
+                              + u"\nThe value \"\u03A9 Mono\" holds characters that the settings file cannot store."});
+        QVERIFY(window.isVisible());
+        QVERIFY(!window.fontApplied());
+        QCOMPARE(TestFiles::read(iniPath()), before);
+        QCOMPARE(main().settings.EditorFontName, oldName);
+        QCOMPARE(main().settings.EditorFontSize, oldSize);
     }
 
     void helpButtonsOpenTheirPages()
