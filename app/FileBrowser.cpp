@@ -7,6 +7,7 @@
 #include "app/ShellCopyDialog.h"
 #include "app/TForm_Main.h"
 #include "editor/EditorDocuments.h"
+#include "i18n/ApplyLanguage.h"
 #include "i18n/Catalogue.h"
 
 #include <QApplication>
@@ -79,7 +80,7 @@ FileBrowser::FileBrowser(TForm_Main &main)
 
     m_tree = new QTreeView(pane);
     m_tree->setObjectName(QStringLiteral("ShellTreeView1"));
-    m_tree->setAccessibleName(QStringLiteral("Folders"));
+    setAccessibleKey(m_tree, u"Msg.Access.Folders");
     m_tree->setModel(m_folders);
     for (int column = 1; column < m_folders->columnCount(); ++column) {
         m_tree->hideColumn(column);
@@ -97,7 +98,7 @@ FileBrowser::FileBrowser(TForm_Main &main)
 
     m_path = new QLineEdit(pane);
     m_path->setObjectName(QStringLiteral("ShellComboBox1"));
-    m_path->setAccessibleName(QStringLiteral("Path"));
+    setAccessibleKey(m_path, u"Msg.Access.Path");
     m_path->setCompleter(new QCompleter(m_folders, m_path));
     connect(m_path, &QLineEdit::returnPressed, this, &FileBrowser::pathBoxEntered);
     connect(m_path, &QLineEdit::editingFinished, this, [this] { m_path->setText(m_currentFolder); });
@@ -106,7 +107,7 @@ FileBrowser::FileBrowser(TForm_Main &main)
     m_listArea->setObjectName(QStringLiteral("ShellListArea"));
     m_details = new QTreeView(m_listArea);
     m_details->setObjectName(QStringLiteral("ShellListView1"));
-    m_details->setAccessibleName(QStringLiteral("Files"));
+    setAccessibleKey(m_details, u"Msg.Access.Files");
     m_details->setModel(m_list);
     m_details->setRootIsDecorated(false);
     m_details->setItemsExpandable(false);
@@ -117,7 +118,7 @@ FileBrowser::FileBrowser(TForm_Main &main)
     m_details->header()->resizeSection(0, 280);
     m_icons = new QListView(m_listArea);
     m_icons->setObjectName(QStringLiteral("ShellListIcons"));
-    m_icons->setAccessibleName(QStringLiteral("Files"));
+    setAccessibleKey(m_icons, u"Msg.Access.Files");
     m_icons->setModel(m_list);
     m_icons->setSelectionModel(m_details->selectionModel());
     for (QAbstractItemView *view : std::initializer_list<QAbstractItemView *> {m_details, m_icons}) {

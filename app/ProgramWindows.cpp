@@ -63,13 +63,17 @@ ProgramWindows::ProgramWindows(const Options &options)
     serialSend = std::make_unique<TForm_Transfer_SERIAL232>(main->settings);
     font = std::make_unique<TForm_Font>(*main);
     serialReceive = std::make_unique<TForm_Transfer_SERIAL232_R>(main->settings);
-    config = std::make_unique<TForm_Config>(main->settings, machines->DataModule1, [this] { return all(); }, main.get());
+    config = std::make_unique<TForm_Config>(
+        main->settings, machines->DataModule1, [this] { return all(); }, main.get());
 
     main->setMessageWindow(messages.get());
     connectToolButtons(*main, *progress, *spaces, *renumber, *arcCentres, *translate, *mirror);
     colours->setColoursAppliedHook([this] { main->applyHighlighterColours(); });
     machineList = MachineListPane::install(*main, *machines);
     machines->setFileBrowser(browser);
+    main->startupSteps.reportCreationFailures = [this] {
+        machines->reportStartupConnection();
+    };
     main->startupSteps.listAllMachines = [this] {
         return machines->FUNC_Listar_ALL_Maquinas();
     };
@@ -129,10 +133,18 @@ void ProgramWindows::wireMachineWindows()
 void ProgramWindows::wireTransfers()
 {
     TransferDispatch::Inputs inputs;
-    inputs.currentMachine = [this] { return &machines->CurrentMachine; };
-    inputs.selectedBrowserPath = [this] { return browser->selectedPath(); };
-    inputs.currentFileName = [this] { return main->CurrentFileName; };
-    inputs.tabActive = [this] { return main->documents().activeTab() != nullptr; };
+    inputs.currentMachine = [this] {
+        return &machines->CurrentMachine;
+    };
+    inputs.selectedBrowserPath = [this] {
+        return browser->selectedPath();
+    };
+    inputs.currentFileName = [this] {
+        return main->CurrentFileName;
+    };
+    inputs.tabActive = [this] {
+        return main->documents().activeTab() != nullptr;
+    };
 
     TransferDispatch::TransferWindows windows;
     windows.directory = [this](const CurrentMachine &machine, const QString &file, bool receive) {
@@ -204,26 +216,16 @@ ProgramWindows::~ProgramWindows()
 
 QList<QWidget *> ProgramWindows::all() const
 {
-    const QList<QWidget *> created = {main.get(),
-                                      screen.get(),
-                                      images.get(),
-                                      machineRegister.get(),
-                                      chooser.get(),
-                                      spaces.get(),
-                                      progress.get(),
-                                      renumber.get(),
-                                      arcCentres.get(),
-                                      translate.get(),
-                                      mirror.get(),
-                                      messages.get(),
-                                      colours.get(),
-                                      productDirectory.get(),
-                                      ftpTransfer.get(),
-                                      directoryTransfer.get(),
-                                      serialSend.get(),
-                                      font.get(),
-                                      serialReceive.get(),
-                                      config.get()};
+    const QList<QWidget *> created = {main.get(),          screen.get(),
+                                      images.get(),        machineRegister.get(),
+                                      chooser.get(),       spaces.get(),
+                                      progress.get(),      renumber.get(),
+                                      arcCentres.get(),    translate.get(),
+                                      mirror.get(),        messages.get(),
+                                      colours.get(),       productDirectory.get(),
+                                      ftpTransfer.get(),   directoryTransfer.get(),
+                                      serialSend.get(),    font.get(),
+                                      serialReceive.get(), config.get()};
     QList<QWidget *> windows;
     for (QWidget *w : created) {
         if (w) {

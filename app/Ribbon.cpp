@@ -1,5 +1,8 @@
 #include "app/Ribbon.h"
 
+#include "i18n/ApplyLanguage.h"
+#include "i18n/Catalogue.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -68,9 +71,14 @@ void RibbonGroup::addWidget(QWidget *widget)
 
 void RibbonGroup::updateAccessibleNames()
 {
-    // An icon-only button is announced by its tool tip, or else by its group.
+    // An icon-only button is announced by a name of its own, by its tool tip,
+    // or else by its group.
     for (QToolButton *button : findChildren<QToolButton *>(Qt::FindDirectChildrenOnly)) {
-        button->setAccessibleName(button->toolTip().isEmpty() ? caption() : button->toolTip());
+        if (const QString key = accessibleKey(button); !key.isEmpty()) {
+            button->setAccessibleName(T(key));
+        } else {
+            button->setAccessibleName(button->toolTip().isEmpty() ? caption() : button->toolTip());
+        }
     }
 }
 
@@ -113,7 +121,7 @@ Ribbon::Ribbon(const QString &objectName, QWidget *parent)
         QIcon::fromTheme(QStringLiteral("help-browser"), style()->standardIcon(QStyle::SP_DialogHelpButton)));
     m_help->setAutoRaise(true);
     m_help->setToolTip(QStringLiteral("F1"));
-    m_help->setAccessibleName(QStringLiteral("Help"));
+    setAccessibleKey(m_help, u"Msg.Access.Help");
     m_help->setShortcut(QKeySequence::HelpContents);
     m_tabs->setObjectName(objectName + u"_tabs");
     m_tabs->setExpanding(false);

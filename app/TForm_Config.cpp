@@ -220,13 +220,16 @@ void TForm_Config::centre()
 
 void TForm_Config::updateAccessibleNames()
 {
-    m_database->setAccessibleName(m_databaseLabel->text().remove(u':').trimmed());
-    m_languages->setAccessibleName(m_languageLabel->text().remove(u':').trimmed());
+    m_database->setAccessibleName(accessibleCaption(m_databaseLabel->text()));
+    m_languages->setAccessibleName(accessibleCaption(m_languageLabel->text()));
 }
 
 void TForm_Config::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        updateAccessibleNames();
+    }
     WindowPlacement::returnFromMaximised(this, event, [this] { centre(); });
 }
 

@@ -8,6 +8,7 @@
 #include "app/ShellCopy.h"
 #include "app/TForm_Main.h"
 #include "app/WindowPlacement.h"
+#include "i18n/ApplyLanguage.h"
 #include "i18n/Catalogue.h"
 
 #include <QEvent>
@@ -128,13 +129,16 @@ void TForm_DIR::updateAccessibleNames()
 {
     const std::array<QLineEdit *, 4> edits = {m_programs, m_customer, m_product, m_revision};
     for (std::size_t i = 0; i < edits.size(); ++i) {
-        edits[i]->setAccessibleName(m_labels[i]->text().remove(u':').trimmed());
+        edits[i]->setAccessibleName(accessibleCaption(m_labels[i]->text()));
     }
 }
 
 void TForm_DIR::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        updateAccessibleNames();
+    }
     WindowPlacement::returnFromMaximised(this, event, [this] { WindowPlacement::centreOnScreen(this, &m_main); });
 }
 

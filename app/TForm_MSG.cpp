@@ -1,5 +1,7 @@
 #include "app/TForm_MSG.h"
 
+#include "i18n/ApplyLanguage.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -21,7 +23,7 @@ TForm_MSG::TForm_MSG(QWidget *parent)
     close->setObjectName(QStringLiteral("CloseButton"));
     close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
     close->setAutoRaise(true);
-    close->setAccessibleName(QStringLiteral("Close"));
+    setAccessibleKey(close, u"Msg.Access.Close");
     connect(close, &QToolButton::clicked, this, &TForm_MSG::closeRequested);
 
     m_title->setText(windowTitle());

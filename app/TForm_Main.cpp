@@ -38,9 +38,13 @@ using NamedControls::namedLabel;
 
 namespace {
 
-/// A themed icon; the symbolic variant when the theme has only that one.
+/// A themed icon; the symbolic variant when the theme has only that one. A
+/// resource path (":/…") names one of the program's own icons.
 QIcon themeIcon(const QString &name)
 {
+    if (name.startsWith(u':')) {
+        return QIcon(name);
+    }
     if (QIcon::hasThemeIcon(name)) {
         return QIcon::fromTheme(name);
     }
@@ -51,6 +55,7 @@ struct ButtonSpec
 {
     QStringView name;
     QStringView icon;
+    QStringView accessibleKey = {}; ///< a name of its own where group and hint do not say what it does
 };
 
 struct GroupSpec
@@ -75,27 +80,29 @@ const std::array<PageSpec, 3> kRibbon = {{
          {u"RibbonGroup1", u"Selecionar Máquina", {{u"SpeedButton1", u"system-search"}}},
          {u"RibbonGroup2", u"Abrir Arquivo CNC", {{u"SpeedButton2", u"document-open"}}},
          {u"RibbonGroup3", u"Criar Diretório", {{u"SpeedButton3", u"folder-new"}}},
-         {u"RibbonGroup4", u"Transferir Programa", {{u"SpeedButton4", u"document-send"}}},
+         {u"RibbonGroup4",
+          u"Transferir Programa",
+          {{u"SpeedButton4", u"document-send", u"Msg.Access.TransferSelectedFile"}}},
          {u"RibbonGroup19", u"Receber Programa", {{u"SpeedButton19", u"document-save"}}},
          {u"RibbonGroup10",
           u"Visualização",
-          {{u"SpeedButton9", u"view-grid"},
-           {u"SpeedButton10", u"view-app-grid"},
-           {u"SpeedButton12", u"view-list"},
-           {u"SpeedButton11", u"view-list-bullet"},
-           {u"SpeedButton20", u"folder-new"},
-           {u"SpeedButton21", u"edit-delete"},
-           {u"SpeedButton22", u"edit-copy"},
-           {u"SpeedButton23", u"edit-paste"}}},
+          {{u"SpeedButton9", u"view-grid", u"Msg.Access.LargeIcons"},
+           {u"SpeedButton10", u"view-app-grid", u"Msg.Access.SmallIcons"},
+           {u"SpeedButton12", u"view-list", u"Msg.Access.List"},
+           {u"SpeedButton11", u"view-list-bullet", u"Msg.Access.Details"},
+           {u"SpeedButton20", u"folder-new", u"Msg.Access.NewFolder"},
+           {u"SpeedButton21", u"edit-delete", u"Msg.Access.Delete"},
+           {u"SpeedButton22", u"edit-copy", u"Msg.Access.Copy"},
+           {u"SpeedButton23", u"edit-paste", u"Msg.Access.Paste"}}},
          {u"RibbonGroup25", u"Configurações", {{u"SpeedButton32", u"preferences-system"}}},
      }},
     {u"RibbonPage2",
      u"Máquinas",
      {
-         {u"RibbonGroup5", u"Cadastrar", {{u"SpeedButton5", u"list-add"}}},
-         {u"RibbonGroup6", u"Editar", {{u"SpeedButton6", u"document-edit"}}},
-         {u"RibbonGroup7", u"Exibir", {{u"SpeedButton7", u"document-properties"}}},
-         {u"RibbonGroup8", u"Excluir", {{u"SpeedButton8", u"list-remove"}}},
+         {u"RibbonGroup5", u"Cadastrar", {{u"SpeedButton5", u"list-add", u"Msg.Access.RegisterMachine"}}},
+         {u"RibbonGroup6", u"Editar", {{u"SpeedButton6", u"document-edit", u"Msg.Access.EditMachine"}}},
+         {u"RibbonGroup7", u"Exibir", {{u"SpeedButton7", u"document-properties", u"Msg.Access.ViewMachine"}}},
+         {u"RibbonGroup8", u"Excluir", {{u"SpeedButton8", u"list-remove", u"Msg.Access.DeleteMachine"}}},
          {u"RibbonGroup9", u"Filtrar Máquinas Cadastradas", {}},
      }},
     {u"RibbonPage3",
@@ -111,17 +118,21 @@ const std::array<PageSpec, 3> kRibbon = {{
            {u"SpeedButton33", u"media-floppy"}}},
          {u"RibbonGroup22",
           u"Localizar",
-          {{u"SpeedButton27", u"edit-find"}, {u"SpeedButton28", u"go-down"}, {u"SpeedButton29", u"go-up"}}},
-         {u"RibbonGroup23", u"Substituir", {{u"SpeedButton30", u"edit-find-replace"}}},
+          {{u"SpeedButton27", u"edit-find", u"Msg.Main.FuncFind"},
+           {u"SpeedButton28", u"go-down", u"Msg.Main.FuncFindNext"},
+           {u"SpeedButton29", u"go-up", u"Msg.Main.FuncFindPrevious"}}},
+         {u"RibbonGroup23", u"Substituir", {{u"SpeedButton30", u"edit-find-replace", u"Msg.Main.FuncReplace"}}},
          {u"RibbonGroup12", u"Espaços", {{u"BT01", u"format-text-plaintext"}}},
-         {u"RibbonGroup13", u"Nº. Blocos", {{u"BT02", u"format-list-ordered"}}},
+         {u"RibbonGroup13", u"Nº. Blocos", {{u"BT02", u":/app/icons/renumber-blocks.svg"}}},
          {u"RibbonGroup14", u"Converter IJ", {{u"BT06", u"object-flip-vertical"}}},
-         {u"RibbonGroup15", u"Translação XYZ", {{u"BT07", u"object-move"}}},
+         {u"RibbonGroup15", u"Translação XYZ", {{u"BT07", u":/app/icons/translate-xyz.svg"}}},
          {u"RibbonGroup16", u"Espelhar XY", {{u"BT08", u"object-flip-horizontal"}}},
          {u"RibbonGroup17", u"Fonte", {{u"SpeedButton17", u"font-select"}}},
          {u"RibbonGroup18", u"Cor Código G", {{u"SpeedButton18", u"color-select"}}},
          {u"RibbonGroup20", u"Mensagens", {{u"SpeedButton25", u"mail-unread"}}},
-         {u"RibbonGroup24", u"Transferir Programa", {{u"SpeedButton31", u"document-send"}}},
+         {u"RibbonGroup24",
+          u"Transferir Programa",
+          {{u"SpeedButton31", u"document-send", u"Msg.Access.TransferOpenProgram"}}},
      }},
 }};
 
@@ -284,7 +295,11 @@ void TForm_Main::buildRibbon()
             RibbonGroup *group = page->addGroup(groupSpec.name.toString(), groupSpec.caption.toString());
             for (const ButtonSpec &button : groupSpec.buttons) {
                 // Each button stays disabled until its function is wired up.
-                group->addButton(button.name.toString(), themeIcon(button.icon.toString()))->setEnabled(false);
+                QToolButton *made = group->addButton(button.name.toString(), themeIcon(button.icon.toString()));
+                made->setEnabled(false);
+                if (!button.accessibleKey.isEmpty()) {
+                    setAccessibleKey(made, button.accessibleKey);
+                }
             }
         }
     }
@@ -316,8 +331,28 @@ void TForm_Main::buildRibbon()
     for (QWidget *w : std::initializer_list<QWidget *> {nameEdit, numberEdit, search, clear}) {
         w->setEnabled(false);
     }
-    nameEdit->setAccessibleName(nameLabel->text());
-    numberEdit->setAccessibleName(numberLabel->text());
+    updateAccessibleNames();
+}
+
+void TForm_Main::updateAccessibleNames()
+{
+    // The filter fields are named by their captions, in whatever language they are in.
+    const std::array<std::pair<QStringView, QStringView>, 2> fields = {{{u"Edit3", u"Label6"}, {u"Edit4", u"Label5"}}};
+    for (const auto &[field, label] : fields) {
+        auto *edit = findChild<QLineEdit *>(field.toString());
+        auto *caption = findChild<QLabel *>(label.toString());
+        if (edit && caption) {
+            edit->setAccessibleName(accessibleCaption(caption->text()));
+        }
+    }
+}
+
+void TForm_Main::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        updateAccessibleNames();
+    }
+    QMainWindow::changeEvent(event);
 }
 
 void TForm_Main::buildActions()
@@ -383,7 +418,7 @@ void TForm_Main::buildFileBrowserPane()
     leftColumn->addWidget(summary);
     auto *folders = new QTreeView(left);
     folders->setObjectName(QStringLiteral("ShellTreeView1"));
-    folders->setAccessibleName(QStringLiteral("Folders"));
+    setAccessibleKey(folders, u"Msg.Access.Folders");
     leftColumn->addWidget(folders, 1);
 
     // Right column: the folder path above the file list.
@@ -392,11 +427,11 @@ void TForm_Main::buildFileBrowserPane()
     rightColumn->setContentsMargins(4, 4, 4, 4);
     auto *path = new QLineEdit(right);
     path->setObjectName(QStringLiteral("ShellComboBox1"));
-    path->setAccessibleName(QStringLiteral("Path"));
+    setAccessibleKey(path, u"Msg.Access.Path");
     rightColumn->addWidget(path);
     auto *files = new QTreeView(right);
     files->setObjectName(QStringLiteral("ShellListView1"));
-    files->setAccessibleName(QStringLiteral("Files"));
+    setAccessibleKey(files, u"Msg.Access.Files");
     auto *columns = new QStandardItemModel(0, 4, files);
     const std::array<QStringView, 4> headings = {u"Nome", u"Tamanho", u"Tipo", u"Data de Modificação"};
     for (int i = 0; i < 4; ++i) {
@@ -418,7 +453,7 @@ void TForm_Main::buildMachineListPane()
     auto *column = new QVBoxLayout(pane);
     auto *list = new QTreeView(pane);
     list->setObjectName(QStringLiteral("DBCtrlGrid1"));
-    list->setAccessibleName(QStringLiteral("Machines"));
+    setAccessibleKey(list, u"Msg.Access.Machines");
     list->setHeaderHidden(true);
     list->setRootIsDecorated(false);
     column->addWidget(list, 1);
@@ -435,7 +470,7 @@ void TForm_Main::buildEditorPane()
     m_editorSplitter->setObjectName(QStringLiteral("Splitter1"));
     m_documents = new QTabWidget(m_editorSplitter);
     m_documents->setObjectName(QStringLiteral("PageControl1"));
-    m_documents->setAccessibleName(QStringLiteral("Documents"));
+    setAccessibleKey(m_documents, u"Msg.Access.Documents");
     m_messagePanel = new QWidget(m_editorSplitter);
     m_messagePanel->setObjectName(QStringLiteral("PanelMessages"));
     auto *panelLayout = new QVBoxLayout(m_messagePanel);
@@ -547,6 +582,9 @@ void TForm_Main::FormShow()
     // nothing to switch off before the folder tree starts probing drives.
     Catalogue::current().load(settings.LanguageCode);
     ApplyLanguage(m_windows.all(), Catalogue::current());
+    if (startupSteps.reportCreationFailures) {
+        startupSteps.reportCreationFailures();
+    }
 
     m_windows.screen->exec();
     showMaximized();

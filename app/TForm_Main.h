@@ -35,6 +35,8 @@ public:
     /// false when the database cannot be read, which ends start-up there.
     struct StartupSteps
     {
+        /// Reports what failed while the windows were created, once the texts are loaded.
+        std::function<void()> reportCreationFailures;
         std::function<bool()> listAllMachines;
         std::function<void()> searchMachines;
         std::function<void()> selectFirstMachine;
@@ -100,9 +102,12 @@ protected:
     /// The unsaved-documents question; after Yes, a save that was cancelled
     /// or failed keeps the program open.
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void FormShow();
+    /// Names the controls that take their names from captions.
+    void updateAccessibleNames();
     void buildRibbon();
     void buildFileBrowserPane();
     void buildMachineListPane();

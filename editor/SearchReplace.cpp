@@ -26,16 +26,15 @@ long send(const ProgramEditor *editor, unsigned int message, qint64 wParam = 0, 
     return editor->SendScintilla(message, static_cast<unsigned long>(wParam), static_cast<long>(lParam));
 }
 
-/// The document's text, read straight from the editor's buffer.
-QString documentText(const ProgramEditor *editor)
+/// The document's bytes in the editor's own buffer, valid until the next change.
+QByteArrayView documentBytes(const ProgramEditor *editor)
 {
     const long length = send(editor, Sci::SCI_GETLENGTH);
-    const auto *bytes = static_cast<const char *>(editor->SendScintillaPtrResult(Sci::SCI_GETCHARACTERPOINTER));
-    return QString::fromUtf8(bytes, length);
+    return {static_cast<const char *>(editor->SendScintillaPtrResult(Sci::SCI_GETCHARACTERPOINTER)), length};
 }
 
 /// Selects \a range with the caret at its end, or at its start for a backward search.
-void select(ProgramEditor *editor, const SearchRun::ByteRange &range, bool backwards)
+void select(ProgramEditor *editor, const BufferSearch::ByteRange &range, bool backwards)
 {
     const qint64 anchor = backwards ? range.end : range.start;
     const qint64 caret = backwards ? range.start : range.end;
@@ -184,42 +183,31 @@ void SearchReplace::OpenSearchDialog(bool replace)
     }
 }
 
-SearchScope SearchReplace::scopeFor(ProgramEditor *editor, qsizetype textLength, bool backwards, bool *inSelection,
-                                    qint64 *limitStart, qint64 *limitEnd)
+SearchScope SearchReplace::scopeFor(ProgramEditor *editor, bool backwards, bool *inSelection)
 {
     const qint64 length = send(editor, Sci::SCI_GETLENGTH);
     const qint64 selectionStart = send(editor, Sci::SCI_GETSELECTIONSTART);
     const qint64 selectionEnd = send(editor, Sci::SCI_GETSELECTIONEND);
-    *limitStart = 0;
-    *limitEnd = length;
+    qint64 limitStart = 0;
+    qint64 limitEnd = length;
     *inSelection = false;
     bool fromCaret = m_settings.ContinueFromCaret;
     if (m_settings.SearchSelectionOnly) {
         const SelectionScope &kept = m_selectionScope;
         if (kept.editor == editor && kept.matchStart == selectionStart && kept.matchEnd == selectionEnd
             && kept.start <= selectionStart && selectionEnd <= kept.end && kept.end <= length) {
-            *limitStart = kept.start;
-            *limitEnd = kept.end;
+            limitStart = kept.start;
+            limitEnd = kept.end;
             *inSelection = true;
         } else if (selectionStart < selectionEnd) {
             // A new selection is searched as a whole.
-            *limitStart = selectionStart;
-            *limitEnd = selectionEnd;
+            limitStart = selectionStart;
+            limitEnd = selectionEnd;
             *inSelection = true;
             fromCaret = false;
         }
     }
-    const auto index = [&](qint64 position) -> qsizetype {
-        if (position <= 0) {
-            return 0;
-        }
-        if (position >= length) {
-            return textLength;
-        }
-        return send(editor, Sci::SCI_COUNTCODEUNITS, 0, position);
-    };
-    return searchScope(index(*limitStart), index(*limitEnd), index(selectionStart), index(selectionEnd), backwards,
-                       fromCaret);
+    return searchScope(limitStart, limitEnd, selectionStart, selectionEnd, backwards, fromCaret);
 }
 
 int SearchReplace::RunSearchReplace(bool replace, bool backwards)
@@ -236,20 +224,22 @@ int SearchReplace::RunSearchReplace(bool replace, bool backwards)
         return -1;
     }
 
-    const QString text = documentText(editor);
     bool inSelection = false;
-    qint64 limitStart = 0;
-    qint64 limitEnd = 0;
-    const SearchScope scope = scopeFor(editor, text.size(), backwards, &inSelection, &limitStart, &limitEnd);
-    SearchRun run(text, search, scope, backwards);
+    SearchScope scope = scopeFor(editor, backwards, &inSelection);
 
     int found = 0;
     if (replace) {
-        found = replaceAll(editor, run, backwards);
+        found = replaceAll(editor, search, scope, backwards);
         m_confirmation.reset();
-    } else if (const TextMatch match = run.next(); match.found()) {
-        found = 1;
-        select(editor, run.documentRange(match), backwards);
+    } else {
+        // Only the stretch from the caret to the occurrence is looked at.
+        const BufferSearch buffer(documentBytes(editor), search);
+        const BufferSearch::ByteRange match
+            = backwards ? buffer.findBackward(scope.start, scope.from) : buffer.findForward(scope.from, scope.end);
+        if (match.found()) {
+            found = 1;
+            select(editor, match, backwards);
+        }
     }
 
     if (found == 0) {
@@ -261,49 +251,70 @@ int SearchReplace::RunSearchReplace(bool replace, bool backwards)
 
     m_selectionScope = {};
     if (inSelection && found > 0) {
-        m_selectionScope = {editor, limitStart, limitEnd + run.growth(), send(editor, Sci::SCI_GETSELECTIONSTART),
+        m_selectionScope = {editor, scope.start, scope.end, send(editor, Sci::SCI_GETSELECTIONSTART),
                             send(editor, Sci::SCI_GETSELECTIONEND)};
     }
     return found;
 }
 
-int SearchReplace::replaceAll(ProgramEditor *editor, SearchRun &run, bool backwards)
+int SearchReplace::replaceAll(ProgramEditor *editor, const TextSearch &search, SearchScope &scope, bool backwards)
 {
+    if (m_settings.SearchText == m_settings.ReplaceText) {
+        // Every occurrence would be skipped: nothing changes, so nothing is
+        // visited; the occurrences are only counted.
+        return BufferSearch(documentBytes(editor), search).count(scope.start, scope.end, scope.from, backwards);
+    }
     const QPointer<ProgramEditor> alive(editor);
     int found = 0;
     bool replaced = false;
-    SearchRun::ByteRange last;
-    const auto apply = [&](const SearchRun::ByteRange &range, const QString &text) {
-        const QByteArray bytes = text.toUtf8();
+    BufferSearch::ByteRange last;
+    const auto apply = [&](const BufferSearch::ByteRange &range, const QByteArray &bytes) {
         send(editor, Sci::SCI_SETTARGETRANGE, range.start, range.end);
         editor->SendScintilla(Sci::SCI_REPLACETARGET, static_cast<unsigned long>(bytes.size()), bytes.constData());
         replaced = true;
-        return qint64(bytes.size());
+        // What lies after the change moves with it: the scope's end, and a
+        // backward run's starting point.
+        const qint64 growth = bytes.size() - (range.end - range.start);
+        scope.end += growth;
+        if (backwards) {
+            scope.from += growth;
+        }
     };
 
     editor->beginUndoAction();
-    for (TextMatch match = run.next(); match.found(); match = run.next()) {
+    qint64 position = scope.from;
+    for (;;) {
+        // The editor's buffer moves with every change: it is looked up anew each time.
+        const BufferSearch buffer(documentBytes(editor), search);
+        const BufferSearch::ByteRange match
+            = backwards ? buffer.findBackward(scope.start, position) : buffer.findForward(position, scope.end);
+        if (!match.found()) {
+            break;
+        }
         ++found;
-        const SearchRun::ByteRange range = run.documentRange(match);
-        select(editor, range, backwards);
+        select(editor, match, backwards);
         replaced = false;
-        const int answer = confirm(editor, range.start);
+        const int answer = confirm(editor, match.start);
         if (!alive) {
             return found;
         }
         if (answer == TConfirmReplaceDialog::No) {
+            position = backwards ? match.start : match.end;
             continue;
         }
         if (answer == TConfirmReplaceDialog::Yes) {
-            const qint64 size = apply(range, run.replacementFor(match, m_settings.ReplaceText));
-            run.replaced(match, size);
-            last = {range.start, range.start + size};
+            const QByteArray bytes
+                = buffer.replacementFor(match, backwards ? scope.from : scope.end, m_settings.ReplaceText);
+            apply(match, bytes);
+            last = {match.start, match.start + bytes.size()};
+            position = backwards ? match.start : last.end;
             continue;
         }
         if (answer == TConfirmReplaceDialog::YesToAll) {
-            const SearchRun::Edit edit = run.replaceRest(match, m_settings.ReplaceText);
+            const BufferSearch::Edit edit = buffer.replaceRest(match, scope.start, backwards ? scope.from : scope.end,
+                                                               backwards, m_settings.ReplaceText);
             found += edit.count - 1;
-            apply(edit.range, edit.text);
+            apply(edit.range, edit.bytes);
             last = edit.last;
         }
         break; // Yes to all has done the rest; anything else cancels
@@ -317,9 +328,6 @@ int SearchReplace::replaceAll(ProgramEditor *editor, SearchRun &run, bool backwa
 
 int SearchReplace::confirm(ProgramEditor *editor, qint64 position)
 {
-    if (m_settings.SearchText == m_settings.ReplaceText) {
-        return TConfirmReplaceDialog::No;
-    }
     const int x = static_cast<int>(send(editor, Sci::SCI_POINTXFROMPOSITION, 0, position));
     const int y = static_cast<int>(send(editor, Sci::SCI_POINTYFROMPOSITION, 0, position));
     const QPoint match = editor->viewport()->mapToGlobal(QPoint(x, y));

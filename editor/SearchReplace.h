@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/SearchRun.h"
+#include "editor/BufferSearch.h"
 #include "editor/SearchSettings.h"
 
 #include <QObject>
@@ -74,12 +74,12 @@ private:
 
     /// The active editor, or nullptr after the no-document warning naming \a functionKey.
     ProgramEditor *activeEditorOrWarn(QStringView functionKey);
-    /// Where to search in \a editor's text of \a textLength characters; \a inSelection
-    /// tells whether the search is kept inside [\a limitStart, \a limitEnd), in bytes.
-    SearchScope scopeFor(ProgramEditor *editor, qsizetype textLength, bool backwards, bool *inSelection,
-                         qint64 *limitStart, qint64 *limitEnd);
-    /// Asks about and replaces the run's occurrences as one undo step; returns how many were found.
-    int replaceAll(ProgramEditor *editor, SearchRun &run, bool backwards);
+    /// Where to search in \a editor, in bytes; \a inSelection tells whether
+    /// the search is kept inside the selection it started in.
+    SearchScope scopeFor(ProgramEditor *editor, bool backwards, bool *inSelection);
+    /// Asks about and replaces the occurrences of a run over \a scope as one
+    /// undo step; returns how many were found.
+    int replaceAll(ProgramEditor *editor, const TextSearch &search, SearchScope &scope, bool backwards);
     /// The answer to one occurrence, selected in \a editor from byte \a position.
     int confirm(ProgramEditor *editor, qint64 position);
     int runDialog(QDialog &dialog);

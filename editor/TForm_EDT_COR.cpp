@@ -11,6 +11,7 @@
 #include "app/UserDialogs.h"
 #include "app/WindowPlacement.h"
 #include "editor/ColourNames.h"
+#include "i18n/ApplyLanguage.h"
 #include "i18n/Catalogue.h"
 
 #include <QEvent>
@@ -161,14 +162,19 @@ void TForm_EDT_COR::BitBtn1Click()
 void TForm_EDT_COR::updateAccessibleNames()
 {
     for (const Row &r : m_rows) {
-        r.name->setAccessibleName(r.label->text());
-        r.button->setAccessibleName(r.label->text());
+        // The box holds the colour of that row; the button opens the colour dialog for it.
+        const QString row = accessibleCaption(r.label->text());
+        r.name->setAccessibleName(row);
+        r.button->setAccessibleName(Catalogue::current().format(u"Msg.Access.ChooseColour", row));
     }
 }
 
 void TForm_EDT_COR::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        updateAccessibleNames();
+    }
     WindowPlacement::returnFromMaximised(this, event, [this] { WindowPlacement::centreOnScreen(this, &m_main); });
 }
 

@@ -12,6 +12,7 @@
 #include "editor/EditorDocuments.h"
 #include "editor/FontChoices.h"
 #include "editor/ProgramEditor.h"
+#include "i18n/ApplyLanguage.h"
 #include "i18n/Catalogue.h"
 
 #include <QComboBox>
@@ -193,13 +194,16 @@ void TForm_Font::BitBtn1Click()
 
 void TForm_Font::updateAccessibleNames()
 {
-    m_families->setAccessibleName(m_nameLabel->text().trimmed());
-    m_size->setAccessibleName(m_sizeLabel->text().trimmed());
+    m_families->setAccessibleName(accessibleCaption(m_nameLabel->text()));
+    m_size->setAccessibleName(accessibleCaption(m_sizeLabel->text()));
 }
 
 void TForm_Font::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        updateAccessibleNames();
+    }
     WindowPlacement::returnFromMaximised(this, event, [this] { WindowPlacement::centreOnScreen(this, &m_main); });
 }
 

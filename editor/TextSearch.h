@@ -48,13 +48,14 @@ SearchScope searchScope(qsizetype limitStart, qsizetype limitEnd, qsizetype sele
 /// A plain search text matches literally. A regular expression uses the Perl
 /// syntax, with ^ and $ at every line; in its replacement \0 to \9 stand for
 /// the captured texts and \\ for a backslash. Empty matches are never found.
-/// The texts searched must be well-formed UTF-16 (SearchRun sees to that).
+/// The texts searched must be well-formed UTF-16, as text decoded from UTF-8 is.
 class TextSearch
 {
 public:
     TextSearch(const QString &pattern, const SearchOptions &options);
 
     const SearchOptions &options() const { return m_options; }
+    const QString &pattern() const { return m_pattern; }
 
     /// False only for a regular expression with an error.
     bool isValid() const;

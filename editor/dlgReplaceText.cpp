@@ -1,5 +1,7 @@
 #include "editor/dlgReplaceText.h"
 
+#include "i18n/ApplyLanguage.h"
+
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -11,7 +13,7 @@ TTextReplaceDialog::TTextReplaceDialog(const QString &helpDir, QWidget *parent)
     label->setObjectName(QStringLiteral("Label2"));
     m_replaceText = makeTextBox(QStringLiteral("cbReplaceText"));
     label->setBuddy(m_replaceText);
-    m_replaceText->setAccessibleName(accessibleNameOf(label->text()));
+    m_replaceText->setAccessibleName(accessibleCaption(label->text()));
     m_textRows->addWidget(label, 1, 0);
     m_textRows->addWidget(m_replaceText, 1, 1);
 }

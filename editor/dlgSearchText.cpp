@@ -3,6 +3,7 @@
 #include "app/HelpPages.h"
 #include "app/Ribbon.h"
 #include "editor/SearchHistory.h"
+#include "i18n/ApplyLanguage.h"
 #include "i18n/Catalogue.h"
 
 #include <QCheckBox>
@@ -54,7 +55,8 @@ TTextSearchDialog::TTextSearchDialog(Kind kind, const QString &helpDir, QWidget 
     findLabel->setObjectName(QStringLiteral("Label1"));
     m_searchText = makeTextBox(QStringLiteral("cbSearchText"));
     findLabel->setBuddy(m_searchText);
-    m_searchText->setAccessibleName(accessibleNameOf(findLabel->text()));
+    // The find button has the label's word; the field is the text to find.
+    setAccessibleKey(m_searchText, u"Msg.Access.TextToFind");
     m_textRows->addWidget(findLabel, 0, 0);
     m_textRows->addWidget(m_searchText, 0, 1);
     m_textRows->setColumnStretch(1, 1);
@@ -108,16 +110,6 @@ TTextSearchDialog::TTextSearchDialog(Kind kind, const QString &helpDir, QWidget 
 QString TTextSearchDialog::caption(QStringView control) const
 {
     return T(QString(objectName() + u'.' + control.toString()));
-}
-
-QString TTextSearchDialog::accessibleNameOf(QString caption)
-{
-    caption.remove(u'&');
-    caption = caption.trimmed();
-    if (caption.endsWith(u':')) {
-        caption.chop(1);
-    }
-    return caption.trimmed();
 }
 
 QComboBox *TTextSearchDialog::makeTextBox(const QString &objectName)

@@ -59,8 +59,6 @@ protected:
     static QStringList entries(const QComboBox *box);
     /// An editable drop-down with the given object name and history behaviour.
     QComboBox *makeTextBox(const QString &objectName);
-    /// A label's caption without its mnemonic and colon, to name its text box for screen readers.
-    static QString accessibleNameOf(QString caption);
     /// The current language's text of one of this dialog's controls.
     QString caption(QStringView control) const;
 

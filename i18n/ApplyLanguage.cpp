@@ -5,6 +5,8 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGroupBox>
 #include <QHash>
 #include <QLabel>
@@ -16,6 +18,9 @@
 #include <QWidget>
 
 namespace {
+
+/// The dynamic property holding a control's name key.
+constexpr char kAccessibleKeyProperty[] = "vornAccessibleKey";
 
 /// Texts that the code opening a window sets, never the language pass.
 const QSet<QString> &excludedKeys()
@@ -126,4 +131,38 @@ void ApplyLanguage(const QList<QWidget *> &windows, const Catalogue &catalogue)
     for (auto it = combos.cbegin(); it != combos.cend(); ++it) {
         rebuildCombo(it.key(), it.value());
     }
+
+    for (QWidget *window : windows) {
+        if (!window) {
+            continue;
+        }
+        for (QWidget *control : window->findChildren<QWidget *>()) {
+            if (const QString key = accessibleKey(control); !key.isEmpty()) {
+                control->setAccessibleName(catalogue.text(key));
+            }
+        }
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(window, &change);
+    }
+}
+
+void setAccessibleKey(QWidget *control, QStringView key)
+{
+    control->setProperty(kAccessibleKeyProperty, key.toString());
+    control->setAccessibleName(T(key));
+}
+
+QString accessibleKey(const QWidget *control)
+{
+    return control->property(kAccessibleKeyProperty).toString();
+}
+
+QString accessibleCaption(QString caption)
+{
+    caption.remove(u'&');
+    caption = caption.trimmed();
+    if (caption.endsWith(u':')) {
+        caption.chop(1);
+    }
+    return caption.trimmed();
 }

@@ -3,6 +3,7 @@
 #include "app/MessageBoxes.h"
 #include "app/Ribbon.h"
 #include "app/TForm_Main.h"
+#include "i18n/ApplyLanguage.h"
 #include "i18n/Catalogue.h"
 #include "machines/MachineMessages.h"
 #include "machines/MachinePanelList.h"
@@ -23,7 +24,7 @@ MachineListPane::MachineListPane(TForm_Main &main, MachineRegister &machines)
 {
     setObjectName(QStringLiteral("MachineListPane"));
     m_list->setObjectName(QStringLiteral("DBCtrlGrid1"));
-    m_list->setAccessibleName(QStringLiteral("Machines"));
+    setAccessibleKey(m_list, u"Msg.Access.Machines");
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_list);

@@ -17,11 +17,17 @@ MachineRegister::~MachineRegister() = default;
 
 bool MachineRegister::connectAtStartup()
 {
-    if (DataModule1.connectAtStartup(m_main.settings)) {
-        return true;
+    // The windows are being created and the text table is not loaded yet:
+    // the report waits until it is, so it is complete in the chosen language.
+    m_startupConnectionFailed = !DataModule1.connectAtStartup(m_main.settings);
+    return !m_startupConnectionFailed;
+}
+
+void MachineRegister::reportStartupConnection()
+{
+    if (m_startupConnectionFailed) {
+        MessageBoxes::showStandardError(&m_main, DataModule1.connectionFailure());
     }
-    MessageBoxes::showStandardError(&m_main, DataModule1.errorString());
-    return false;
 }
 
 bool MachineRegister::FUNC_Listar_ALL_Maquinas()

@@ -33,9 +33,13 @@ public:
     /// mode updates this machine.
     QString EditedMachineId;
 
-    /// Connects to the database of the settings; a failure is reported in the
-    /// standard error box and the connection stays closed.
+    /// Connects to the database of the settings; on failure the connection
+    /// stays closed and reportStartupConnection() reports it.
     bool connectAtStartup();
+
+    /// Reports a failed start-up connection in the standard error box, in the
+    /// language loaded by then; does nothing when it succeeded.
+    void reportStartupConnection();
 
     /// Reads every machine, ordered by number, into the chooser list. A
     /// failure is reported in the standard error box and leaves the list
@@ -61,6 +65,7 @@ Q_SIGNALS:
 
 private:
     TForm_Main &m_main;
+    bool m_startupConnectionFailed = false;
     MachineListPane *m_pane = nullptr;
     FileBrowser *m_browser = nullptr;
     QList<MachineRow> m_chooserRows;

@@ -110,8 +110,23 @@ bool TDataModule1::open(QSqlDatabase &db, const QString &path, const QString &mo
 
 bool TDataModule1::openFailed(const QString &path, const QString &reason)
 {
-    m_error = MachineMessages::databaseOpenFailed(path, reason);
+    m_connectionFailure = {path, reason, QString()};
+    m_error = connectionFailure();
     return false;
+}
+
+bool TDataModule1::openFailedFor(const QString &path, QStringView reasonKey)
+{
+    m_connectionFailure = {path, QString(), reasonKey.toString()};
+    m_error = connectionFailure();
+    return false;
+}
+
+QString TDataModule1::connectionFailure() const
+{
+    const ConnectionFailure &failure = m_connectionFailure;
+    return MachineMessages::databaseOpenFailed(failure.path,
+                                               failure.reasonKey.isEmpty() ? failure.reason : T(failure.reasonKey));
 }
 
 bool TDataModule1::connectDatabase(const QString &path)
@@ -119,14 +134,14 @@ bool TDataModule1::connectDatabase(const QString &path)
     disconnectDatabase();
     m_error.clear();
     if (path.trimmed().isEmpty()) {
-        return openFailed(path, T(u"Msg.Machine.DbNoPath"));
+        return openFailedFor(path, u"Msg.Machine.DbNoPath");
     }
     const QFileInfo info(path);
     if (!info.exists()) {
-        return openFailed(path, T(u"Msg.Machine.DbFileMissing"));
+        return openFailedFor(path, u"Msg.Machine.DbFileMissing");
     }
     if (!info.isFile() || !info.isReadable()) {
-        return openFailed(path, T(u"Msg.Machine.DbFileUnreadable"));
+        return openFailedFor(path, u"Msg.Machine.DbFileUnreadable");
     }
     QSqlDatabase db = database();
     QString reason;
@@ -147,7 +162,7 @@ bool TDataModule1::createDatabase(const QString &path)
     disconnectDatabase();
     m_error.clear();
     if (QFileInfo::exists(path)) {
-        return openFailed(path, T(u"Msg.Machine.DbFileExists"));
+        return openFailedFor(path, u"Msg.Machine.DbFileExists");
     }
     QSqlDatabase db = database();
     QString reason;

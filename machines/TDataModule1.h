@@ -75,6 +75,11 @@ public:
 
     QString errorString() const { return m_error; }
 
+    /// The report of the last failed connection as errorString() gave it,
+    /// composed again from the current text table: a connection made before
+    /// the table was loaded can be reported in the chosen language later.
+    QString connectionFailure() const;
+
     // --- Statements ----------------------------------------------------
 
     /// The machine list: machines whose description and number contain the
@@ -139,7 +144,10 @@ private:
     QSqlDatabase database() const;
     bool open(QSqlDatabase &db, const QString &path, const QString &mode);
     bool run(QSqlQuery &query, const QString &sql, const QVariantList &values);
+    /// Fails a connection to \a path for the database layer's \a reason.
     bool openFailed(const QString &path, const QString &reason);
+    /// Fails a connection to \a path for the reason of catalogue key \a reasonKey.
+    bool openFailedFor(const QString &path, QStringView reasonKey);
     bool readMachines(const QString &sql, const QVariantList &values, QList<MachineRow> &rows);
     bool appendMachineWithParameters(const MachineForm &form, qint64 &newId);
     bool updateMachineWithParameters(qint64 id, const MachineForm &form);
@@ -150,4 +158,11 @@ private:
     QString m_probeConnection;
     QString m_path;
     QString m_error;
+    struct ConnectionFailure
+    {
+        QString path;
+        QString reason; ///< the layer's own text, or empty
+        QString reasonKey; ///< or the catalogue key of the reason
+    };
+    ConnectionFailure m_connectionFailure;
 };

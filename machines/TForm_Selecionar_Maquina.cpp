@@ -5,6 +5,7 @@
 #include "app/Ribbon.h"
 #include "app/TForm_Main.h"
 #include "app/WindowPlacement.h"
+#include "i18n/ApplyLanguage.h"
 #include "i18n/Catalogue.h"
 #include "machines/MachinePanelList.h"
 #include "machines/MachineRegister.h"
@@ -35,7 +36,7 @@ TForm_Selecionar_Maquina::TForm_Selecionar_Maquina(TForm_Main &main, MachineRegi
     group->setObjectName(QStringLiteral("GroupBox1"));
     m_list = new MachinePanelList(QStringLiteral("Form_Selecionar_Maquina"), 4, false, group);
     m_list->setObjectName(QStringLiteral("DBCtrlGrid1"));
-    m_list->setAccessibleName(QStringLiteral("Machines"));
+    setAccessibleKey(m_list, u"Msg.Access.Machines");
     m_list->setMinimumSize(640, 4 * 120);
     connect(m_list, &QAbstractItemView::doubleClicked, this, &TForm_Selecionar_Maquina::BitBtn1Click);
     auto *groupColumn = new QVBoxLayout(group);

@@ -9,6 +9,7 @@ packages=(
   qt6-svg-dev libqt6svg6 libqt6sql6-sqlite libgl-dev libcurl4-openssl-dev
   googletest libgtest-dev
   socat python3-pyftpdlib
+  xvfb xauth x11-utils
   fonts-dejavu-core adwaita-icon-theme
 )
 

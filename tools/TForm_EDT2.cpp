@@ -1,5 +1,7 @@
 #include "tools/TForm_EDT2.h"
 
+#include "i18n/ApplyLanguage.h"
+#include "i18n/Catalogue.h"
 #include "tools/ToolSpinBox.h"
 
 #include <QCheckBox>
@@ -97,7 +99,8 @@ QString TForm_EDT2::description() const
 void TForm_EDT2::updateAccessibleNames()
 {
     ToolWindow::updateAccessibleNames();
-    m_digits->setAccessibleName(accessibleText(m_digitsBox->text()));
-    m_start->setAccessibleName(accessibleText(m_startLabel->text()));
-    m_increment->setAccessibleName(accessibleText(m_incrementLabel->text()));
+    m_digits->setAccessibleName(
+        Catalogue::current().format(u"Msg.Access.ValueOf", accessibleCaption(m_digitsBox->text())));
+    m_start->setAccessibleName(accessibleCaption(m_startLabel->text()));
+    m_increment->setAccessibleName(accessibleCaption(m_incrementLabel->text()));
 }

@@ -1,5 +1,8 @@
 #include "tools/TForm_EDT4.h"
 
+#include "i18n/ApplyLanguage.h"
+#include "i18n/Catalogue.h"
+
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -94,7 +97,9 @@ void TForm_EDT4::updateAccessibleNames()
 {
     ToolWindow::updateAccessibleNames();
     for (int axis = 0; axis < 3; ++axis) {
-        m_offsets[axis]->setAccessibleName(accessibleText(m_axes[axis]->text()));
+        // The check box takes its caption; the field beside it holds the value.
+        m_offsets[axis]->setAccessibleName(
+            Catalogue::current().format(u"Msg.Access.ValueOf", accessibleCaption(m_axes[axis]->text())));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "app/WindowPlacement.h"
 #include "editor/EditorDocuments.h"
 #include "editor/ProgramEditor.h"
+#include "i18n/ApplyLanguage.h"
 #include "i18n/Catalogue.h"
 #include "tools/TForm_EDT_Progress.h"
 #include "tools/ToolSpinBox.h"
@@ -119,6 +120,8 @@ ToolWindow::ToolWindow(TForm_Main &main, const Identity &identity)
     }
     RadioButton4Toggled(false);
     connect(m_lines, &QRadioButton::toggled, this, &ToolWindow::RadioButton4Toggled);
+    setAccessibleKey(m_first, u"Msg.Access.FirstLine");
+    setAccessibleKey(m_last, u"Msg.Access.LastLine");
 
     auto *rangeRow = new QHBoxLayout;
     rangeRow->addWidget(m_lines);
@@ -333,13 +336,15 @@ bool ToolWindow::isCaptionGrey(const QWidget *control)
 
 void ToolWindow::updateAccessibleNames()
 {
-    m_first->setAccessibleName(accessibleText(m_lines->text()));
-    m_last->setAccessibleName(accessibleText(m_up->text()));
+    // The range fields are named by key and follow the language by themselves.
 }
 
 void ToolWindow::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        updateAccessibleNames();
+    }
     if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMaximized)) {
         QTimer::singleShot(0, this, [this] {
             setWindowState(Qt::WindowNoState);
@@ -362,11 +367,6 @@ QCheckBox *ToolWindow::addCheckBox(const QString &objectName, const QString &des
     setCaptionGrey(box, true);
     connect(box, &QCheckBox::toggled, box, [box](bool checked) { setCaptionGrey(box, !checked); });
     return box;
-}
-
-QString ToolWindow::accessibleText(QString caption)
-{
-    return caption.remove(u'&').trimmed();
 }
 
 QChar ToolWindow::regionalSeparator()

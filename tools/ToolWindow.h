@@ -95,9 +95,6 @@ protected:
     /// A check box of the options group, unchecked, whose caption is grey
     /// while it is not checked.
     QCheckBox *addCheckBox(const QString &objectName, const QString &designText);
-    /// A caption as an accessible name: without its accelerator mark and
-    /// surrounding blanks.
-    static QString accessibleText(QString caption);
 
     /// Step before the run, while the window is still shown.
     virtual void prepareRun() { }

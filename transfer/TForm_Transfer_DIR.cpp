@@ -4,13 +4,14 @@
 #include "app/HelpPages.h"
 #include "app/MessageBoxes.h"
 #include "app/NamedControls.h"
-#include "transfer/TransferPaths.h"
 #include "app/ProgramSettings.h"
 #include "app/Ribbon.h"
 #include "app/ShellCopyDialog.h"
 #include "app/WindowPlacement.h"
+#include "i18n/ApplyLanguage.h"
 #include "i18n/Catalogue.h"
 #include "machines/CurrentMachine.h"
+#include "transfer/TransferPaths.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -91,6 +92,7 @@ TForm_Transfer_DIR::TForm_Transfer_DIR(const ProgramSettings &settings)
     };
     m_list = new QTreeView(listFrame);
     m_list->setObjectName(QStringLiteral("ShellListView1"));
+    setAccessibleKey(m_list, u"Msg.Access.Files");
     m_list->setModel(m_model);
     m_list->setRootIsDecorated(false);
     m_list->setItemsExpandable(false);

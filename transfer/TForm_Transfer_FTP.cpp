@@ -6,6 +6,7 @@
 #include "app/Ribbon.h"
 #include "app/WaitCursor.h"
 #include "app/WindowPlacement.h"
+#include "i18n/ApplyLanguage.h"
 #include "i18n/Catalogue.h"
 
 #include <QApplication>
@@ -76,6 +77,7 @@ TForm_Transfer_FTP::TForm_Transfer_FTP(std::function<QString()> helpDir)
     listing->setObjectName(QStringLiteral("GroupBox2"));
     m_list = new QTreeWidget(listing);
     m_list->setObjectName(QStringLiteral("ListView1"));
+    setAccessibleKey(m_list, u"Msg.Access.Files");
     m_list->setColumnCount(4);
     m_list->setHeaderLabels(
         {QStringLiteral(" ^ "), QStringLiteral("Arquivo"), QStringLiteral("Tamanho"), QStringLiteral("Data")});

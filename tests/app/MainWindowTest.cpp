@@ -4,8 +4,8 @@
 #include "app/Messages.h"
 #include "app/ProgramWindows.h"
 #include "app/Ribbon.h"
-#include "app/TForm_MSG.h"
 #include "app/TForm_Config.h"
+#include "app/TForm_MSG.h"
 #include "app/TForm_Main.h"
 #include "app/TForm_Screen.h"
 #include "i18n/Catalogue.h"
@@ -18,8 +18,8 @@
 
 #include <QAccessible>
 #include <QDir>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -129,6 +129,29 @@ private Q_SLOTS:
         windows->main->ribbonButton(QStringLiteral("SpeedButton25"))->click();
         QVERIFY(windows->main->messagePanel()->isVisible());
         QVERIFY(windows->messages->isVisible());
+    }
+
+    void aDatabaseThatFailsAtCreationIsReportedInTheChosenLanguage()
+    {
+        // The connection is made while the windows are created, before the
+        // text table is loaded; its report must still be complete.
+        for (const QByteArray &value : {QByteArray(), QByteArray("shop/missing.db")}) {
+            ScriptedDialogs dialogs;
+            Catalogue::current().load(QStringLiteral("FR")); // nothing loaded yet, as at a real start
+            const auto dir = programDir("EN");
+            const QString path = value.isEmpty() ? QString() : dir->filePath(QString::fromLatin1(value));
+            TestFiles::write(dir->filePath(QStringLiteral("VORNTransfer.ini")),
+                             "[LANGUAGE]\nVALUE=EN\n[DIRBD]\nVALUE=" + path.toUtf8() + "\n");
+            auto windows = std::make_unique<ProgramWindows>(ProgramWindows::Options {dir->path(), 0ms, true});
+            QVERIFY(dialogs.shown().isEmpty());
+            windows->main->show();
+            QTRY_VERIFY(windows->main->isMaximized() || windows->main->windowState() & Qt::WindowMaximized);
+            QCOMPARE(dialogs.shownTexts().value(0),
+                     u"Unable to open the machine database \"" + path + u"\".\n"
+                         + (value.isEmpty() ? u"No database file is set." : u"The file does not exist."));
+            QCOMPARE(dialogs.shown().value(0).kind, MessageKind::Error);
+            QCOMPARE(dialogs.shown().value(0).title, QStringLiteral("VORN - Transfer"));
+        }
     }
 
     void splashShowsGrowingLoadingTextAndClosesItself()
@@ -267,7 +290,7 @@ private Q_SLOTS:
     {
         ScriptedDialogs dialogs;
         const auto dir = programDir("EN");
-        auto windows = std::make_unique<ProgramWindows>(ProgramWindows::Options{dir->path(), 0ms, true});
+        auto windows = std::make_unique<ProgramWindows>(ProgramWindows::Options {dir->path(), 0ms, true});
         windows->main->show();
         QTRY_VERIFY(windows->main->startupCompleted());
         for (const char *name :
@@ -284,7 +307,8 @@ private Q_SLOTS:
         for (const QWidget *window : windows->all()) {
             names << window->objectName();
         }
-        QCOMPARE(names.mid(3, 2), QStringList({QStringLiteral("Form_Maquinas"), QStringLiteral("Form_Selecionar_Maquina")}));
+        QCOMPARE(names.mid(3, 2),
+                 QStringList({QStringLiteral("Form_Maquinas"), QStringLiteral("Form_Selecionar_Maquina")}));
         QCOMPARE(names.mid(14, 6),
                  QStringList({QStringLiteral("Form_Transfer_FTP"), QStringLiteral("Form_Transfer_DIR"),
                               QStringLiteral("Form_Transfer_SERIAL232"), QStringLiteral("Form_Font"),
@@ -315,7 +339,7 @@ private Q_SLOTS:
                 QVERIFY(module.registerMachine(form, id));
             }
         }
-        auto windows = std::make_unique<ProgramWindows>(ProgramWindows::Options{dir->path(), 0ms, true});
+        auto windows = std::make_unique<ProgramWindows>(ProgramWindows::Options {dir->path(), 0ms, true});
         windows->main->show();
         QTRY_VERIFY(windows->main->startupCompleted());
         QVERIFY(windows->machineList->list()->machines().isEmpty());

@@ -145,16 +145,17 @@ private Q_SLOTS:
         QCOMPARE(child<QPushButton>(&font, QStringLiteral("BitBtn1"))->text(), QStringLiteral("&Apply"));
         QCOMPARE(child<QLabel>(&font, QStringLiteral("Panel1"))->text(), QStringLiteral("N10X2Y3Z4"));
 
-        // Opening sets the strip's caption; the row buttons are announced by their row.
+        // Opening sets the strip's caption; a row's box is announced by its row, its button by what it does.
         colours.prepare();
         font.prepare();
         QCOMPARE(child<Ribbon>(&colours, QStringLiteral("Ribbon1"))->caption(),
                  QStringLiteral("VORN Transfer - Vs.2.3.0 - G Code Color"));
         QCOMPARE(child<Ribbon>(&font, QStringLiteral("Ribbon1"))->caption(),
                  QStringLiteral("VORN Transfer - Vs.2.3.0 - Font"));
+        QCOMPARE(child<QLineEdit>(&colours, QStringLiteral("Edit20"))->accessibleName(), QStringLiteral("() Function"));
         QCOMPARE(child<QToolButton>(&colours, QStringLiteral("SpeedButton20"))->accessibleName(),
-                 QStringLiteral("() Function :"));
-        QCOMPARE(child<QComboBox>(&font, QStringLiteral("ComboBox1"))->accessibleName(), QStringLiteral("Font Name :"));
+                 QStringLiteral("Choose the colour: () Function"));
+        QCOMPARE(child<QComboBox>(&font, QStringLiteral("ComboBox1"))->accessibleName(), QStringLiteral("Font Name"));
         for (QWidget *window : {static_cast<QWidget *>(&colours), static_cast<QWidget *>(&font)}) {
             for (QWidget *control : window->findChildren<QWidget *>()) {
                 if (control->focusPolicy() != Qt::NoFocus && !control->objectName().startsWith(u"qt_")

@@ -1,8 +1,9 @@
+#include "editor/BufferSearch.h"
 #include "editor/ConfirmPlacement.h"
 #include "editor/SearchHistory.h"
-#include "editor/SearchRun.h"
 #include "editor/TextSearch.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -217,111 +218,184 @@ TEST(TextSearch, RegularExpressionReplacementUsesCapturedTexts)
     EXPECT_EQ(plain.replacementFor(text, match, text.size(), u"\\1"_s), u"\\1"_s);
 }
 
-// --- runs ----------------------------------------------------------------
+// --- runs over the editor's bytes -----------------------------------------
 
-/// Replaces the run's occurrences in \a document (UTF-8) as an editor would,
-/// checking that each range holds the occurrence; \a take says which to replace.
-QByteArray replaceInBytes(SearchRun &run, QByteArray document, const QString &replacement,
-                          const std::function<bool(int)> &take = {})
+using ByteRange = BufferSearch::ByteRange;
+
+/// Replaces the occurrences of a run over all of \a document (UTF-8) as the
+/// editor does, one at a time; \a take says which to replace. Returns the
+/// document and, through \a growth, how many bytes it grew.
+QByteArray replaceInBytes(QByteArray document, const TextSearch &search, bool backwards, const QString &replacement,
+                          const std::function<bool(int)> &take = {}, qint64 *growth = nullptr)
 {
-    int index = 0;
-    for (TextMatch match = run.next(); match.found(); match = run.next(), ++index) {
-        const SearchRun::ByteRange range = run.documentRange(match);
-        EXPECT_EQ(QString::fromUtf8(document.mid(range.start, range.end - range.start)),
-                  run.text().mid(match.start, match.length));
+    const qint64 before = document.size();
+    qint64 end = document.size();
+    qint64 position = backwards ? end : 0;
+    for (int index = 0;; ++index) {
+        const BufferSearch buffer(document, search);
+        const ByteRange match = backwards ? buffer.findBackward(0, position) : buffer.findForward(position, end);
+        if (!match.found()) {
+            break;
+        }
         if (take && !take(index)) {
+            position = backwards ? match.start : match.end;
             continue;
         }
-        const QByteArray bytes = run.replacementFor(match, replacement).toUtf8();
-        document.replace(range.start, range.end - range.start, bytes);
-        run.replaced(match, bytes.size());
+        const QByteArray bytes = buffer.replacementFor(match, end, replacement);
+        document.replace(match.start, match.end - match.start, bytes);
+        end += bytes.size() - (match.end - match.start);
+        position = backwards ? match.start : match.start + bytes.size();
+    }
+    if (growth) {
+        *growth = document.size() - before;
     }
     return document;
 }
 
-TEST(SearchRun, ReplacesInBytesPastWideCharactersInBothDirections)
+TEST(BufferSearch, ReplacesInBytesPastWideCharactersInBothDirections)
 {
     // Two-, three- and four-byte characters before, between and after the occurrences.
     const QString text = u"Ä G41 € G41 \U0001F600 G41 é"_s;
     const QString expected = u"Ä G42(Ø) € G42(Ø) \U0001F600 G42(Ø) é"_s;
     const TextSearch search(u"g41"_s, {});
     for (bool backwards : {false, true}) {
-        const SearchScope scope = searchScope(0, text.size(), 0, 0, backwards, false);
-        SearchRun run(text, search, scope, backwards);
-        const QByteArray result = replaceInBytes(run, text.toUtf8(), u"G42(Ø)"_s);
+        qint64 growth = 0;
+        const QByteArray result = replaceInBytes(text.toUtf8(), search, backwards, u"G42(Ø)"_s, {}, &growth);
         EXPECT_EQ(QString::fromUtf8(result), expected) << (backwards ? "backwards" : "forwards");
-        EXPECT_EQ(run.growth(), 3 * 4);
+        EXPECT_EQ(growth, 3 * 4);
     }
 }
 
-TEST(SearchRun, SkippedOccurrencesStayAndReplacementsAreNotSearchedAgain)
+TEST(BufferSearch, SkippedOccurrencesStayAndReplacementsAreNotSearchedAgain)
 {
-    const QString text = u"G1 G1 G1 G1"_s;
     const TextSearch search(u"G1"_s, {});
-    SearchRun run(text, search, searchScope(0, text.size(), 0, 0, false, false), false);
     // The replacement holds the search text: it must not be found again.
-    const QByteArray result = replaceInBytes(run, text.toUtf8(), u"G1G1"_s, [](int i) { return i != 0; });
+    const QByteArray result = replaceInBytes("G1 G1 G1 G1", search, false, u"G1G1"_s, [](int i) { return i != 0; });
     EXPECT_EQ(QString::fromUtf8(result), u"G1 G1G1 G1G1 G1G1"_s);
 }
 
-TEST(SearchRun, RestOfTheRunIsOneEditThatReplacesEachOccurrence)
+TEST(BufferSearch, RestOfTheRunIsOneEditThatReplacesEachOccurrence)
 {
     // The first occurrence in the run's direction is skipped, the rest replaced in one edit.
     const QString text = u"Ä G41 € G41\n\U0001F600 G41 é G41 x"_s;
-    const TextSearch search(u"G4(1)"_s, {false, false, true});
     struct Case
     {
         bool backwards;
+        bool regularExpression;
         QString expected;
-        QString last;
     };
     const Case cases[] = {
-        {false, u"Ä G41 € Hé1\n\U0001F600 Hé1 é Hé1 x"_s, u"Hé1"_s},
-        {true, u"Ä Hé1 € Hé1\n\U0001F600 Hé1 é G41 x"_s, u"Hé1"_s},
+        {false, true, u"Ä G41 € Hé1\n\U0001F600 Hé1 é Hé1 x"_s},
+        {true, true, u"Ä Hé1 € Hé1\n\U0001F600 Hé1 é G41 x"_s},
+        {false, false, u"Ä G41 € Hé\\1\n\U0001F600 Hé\\1 é Hé\\1 x"_s},
+        {true, false, u"Ä Hé\\1 € Hé\\1\n\U0001F600 Hé\\1 é G41 x"_s},
     };
     for (const Case &c : cases) {
-        SearchRun run(text, search, searchScope(0, text.size(), 0, 0, c.backwards, false), c.backwards);
+        const TextSearch search(c.regularExpression ? u"G4(1)"_s : u"G41"_s, {false, false, c.regularExpression});
         QByteArray document = text.toUtf8();
-        ASSERT_TRUE(run.next().found());
-        const TextMatch second = run.next();
-        const SearchRun::Edit edit = run.replaceRest(second, u"Hé\\1"_s);
+        const BufferSearch buffer(document, search);
+        const qint64 end = document.size();
+        const ByteRange first = c.backwards ? buffer.findBackward(0, end) : buffer.findForward(0, end);
+        ASSERT_TRUE(first.found());
+        const ByteRange second = c.backwards ? buffer.findBackward(0, first.start) : buffer.findForward(first.end, end);
+        const BufferSearch::Edit edit = buffer.replaceRest(second, 0, end, c.backwards, u"Hé\\1"_s);
         EXPECT_EQ(edit.count, 3);
-        document.replace(edit.range.start, edit.range.end - edit.range.start, edit.text.toUtf8());
-        EXPECT_EQ(QString::fromUtf8(document), c.expected) << (c.backwards ? "backwards" : "forwards");
-        EXPECT_EQ(run.growth(), document.size() - text.toUtf8().size());
+        document.replace(edit.range.start, edit.range.end - edit.range.start, edit.bytes);
+        EXPECT_EQ(QString::fromUtf8(document), c.expected)
+            << (c.backwards ? "backwards" : "forwards") << (c.regularExpression ? ", expression" : "");
         // Forwards the last replacement is the one furthest down, backwards the one nearest the start.
         const qint64 expectedStart = c.backwards ? document.indexOf("H") : document.lastIndexOf("H");
-        EXPECT_EQ(edit.last, (SearchRun::ByteRange {expectedStart, expectedStart + 4}));
-        EXPECT_FALSE(run.next().found());
+        EXPECT_EQ(edit.last, (ByteRange {expectedStart, expectedStart + (c.regularExpression ? 4 : 5)}));
     }
 }
 
-TEST(SearchRun, BackwardRegularExpressionRunGoesFromTheLastOccurrence)
+TEST(BufferSearch, BackwardRegularExpressionRunGoesFromTheLastOccurrence)
 {
-    const QString text = u"G41 X1\nG42 X2\nG41 X3\nG40\n"_s;
+    QByteArray document = "G41 X1\nG42 X2\nG41 X3\nG40\n";
     const TextSearch search(u"G4([12])"_s, {false, false, true});
-    SearchRun run(text, search, searchScope(0, text.size(), 14, 14, true, true), true);
-    QList<qsizetype> starts;
-    QByteArray document = text.toUtf8();
-    for (TextMatch match = run.next(); match.found(); match = run.next()) {
-        starts << match.start;
-        const SearchRun::ByteRange range = run.documentRange(match);
-        const QByteArray bytes = run.replacementFor(match, u"H\\1"_s).toUtf8();
-        document.replace(range.start, range.end - range.start, bytes);
-        run.replaced(match, bytes.size());
-    }
+    QList<qint64> starts;
     // From the caret at the start of line 3 back to the document's start.
-    EXPECT_EQ(starts, (QList<qsizetype> {7, 0}));
-    EXPECT_EQ(QString::fromUtf8(document), u"H1 X1\nH2 X2\nG41 X3\nG40\n"_s);
+    for (qint64 position = 14;;) {
+        const BufferSearch buffer(document, search);
+        const ByteRange match = buffer.findBackward(0, position);
+        if (!match.found()) {
+            break;
+        }
+        starts << match.start;
+        document.replace(match.start, match.end - match.start, buffer.replacementFor(match, 14, u"H\\1"_s));
+        position = match.start;
+    }
+    EXPECT_EQ(starts, (QList<qint64> {7, 0}));
+    EXPECT_EQ(document, QByteArray("H1 X1\nH2 X2\nG41 X3\nG40\n"));
 }
 
-TEST(SearchRun, UnpairedSurrogateDoesNotStopARegularExpression)
+TEST(BufferSearch, ALoneSurrogateDoesNotStopARegularExpression)
 {
     QString text = u"a G1 "_s;
     text[0] = QChar(0xD800);
+    const QByteArray document = text.toUtf8();
     const TextSearch search(u"G\\d"_s, {false, false, true});
-    SearchRun run(text, search, searchScope(0, text.size(), 0, 0, false, false), false);
-    EXPECT_EQ(run.next(), (TextMatch {2, 2}));
+    const ByteRange match = BufferSearch(document, search).findForward(0, document.size());
+    ASSERT_TRUE(match.found());
+    EXPECT_EQ(document.mid(match.start, match.end - match.start), QByteArray("G1"));
+}
+
+TEST(BufferSearch, PiecesFindWhatTheWholeTextFinds)
+{
+    // Small pieces put occurrences, wide characters and word boundaries on
+    // every piece edge; a run must still find exactly what a search of the
+    // whole decoded text finds, in both directions, and from any position.
+    QString text;
+    const QStringList parts = {u"G41"_s, u"g41"_s, u"XG41"_s, u"G41_"_s, u"é"_s, u"\U0001F600"_s,
+                               u" "_s,   u"\n"_s,  u"€G41"_s, u"G4"_s,   u"1"_s, u"ÄG41Ä"_s};
+    quint32 seed = 7;
+    for (int i = 0; i < 400; ++i) {
+        seed = seed * 1103515245 + 12345;
+        text += parts[(seed >> 16) % parts.size()];
+    }
+    const QByteArray document = text.toUtf8();
+    for (const SearchOptions &options : {SearchOptions {false, false, false}, SearchOptions {true, false, false},
+                                         SearchOptions {false, true, false}, SearchOptions {true, true, false}}) {
+        const TextSearch search(u"G41"_s, options);
+        QList<QByteArray> expected;
+        for (const TextMatch &m : search.findAll(text, 0, text.size())) {
+            expected << text.mid(m.start, m.length).toUtf8() + '@'
+                    + QByteArray::number(text.left(m.start).toUtf8().size());
+        }
+        for (const qint64 piece : {1, 5, 7, 64, 1 << 20}) {
+            BufferSearch buffer(document, search);
+            buffer.setPieceSize(piece);
+            QList<QByteArray> forwards;
+            for (ByteRange m = buffer.findForward(0, document.size()); m.found();
+                 m = buffer.findForward(m.end, document.size())) {
+                forwards << document.mid(m.start, m.end - m.start) + '@' + QByteArray::number(m.start);
+            }
+            EXPECT_EQ(forwards, expected) << "piece " << piece;
+            QList<QByteArray> backwards;
+            for (ByteRange m = buffer.findBackward(0, document.size()); m.found();
+                 m = buffer.findBackward(0, m.start)) {
+                backwards.prepend(document.mid(m.start, m.end - m.start) + '@' + QByteArray::number(m.start));
+            }
+            // Backwards, overlapping occurrences may pair up differently; these cannot overlap.
+            EXPECT_EQ(backwards, expected) << "piece " << piece << " backwards";
+            EXPECT_EQ(buffer.count(0, document.size(), 0, false), expected.size());
+            EXPECT_EQ(buffer.count(0, document.size(), document.size(), true), expected.size());
+        }
+    }
+}
+
+TEST(BufferSearch, AScopeInTheMiddleSeesItsNeighboursForWholeWords)
+{
+    // "G41" inside "XG41" is no whole word, even when the scope starts right at "G".
+    const QByteArray document = "XG41 G41";
+    const TextSearch search(u"G41"_s, {false, true, false});
+    BufferSearch buffer(document, search);
+    for (const qint64 piece : {1, 1 << 20}) {
+        buffer.setPieceSize(piece);
+        EXPECT_EQ(buffer.findForward(1, document.size()), (ByteRange {5, 8}));
+        EXPECT_EQ(buffer.findBackward(1, document.size()), (ByteRange {5, 8}));
+        EXPECT_FALSE(buffer.findForward(1, 4).found());
+    }
 }
 
 } // namespace

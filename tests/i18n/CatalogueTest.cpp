@@ -73,7 +73,7 @@ TEST(Catalogue, TranslationsKeepBlanksQuotesAndPlaceholder)
         for (const QString &key : en.keys()) {
             const QString text = other.text(key);
             EXPECT_FALSE(text.isEmpty() && !en.text(key).isEmpty()) << code.toStdString() << " " << key.toStdString();
-            EXPECT_EQ(text.contains(u"%s"), key == u"Msg.Search.ConfirmReplace") << key.toStdString();
+            EXPECT_EQ(text.contains(u"%s"), en.text(key).contains(u"%s")) << key.toStdString();
             // Message kinds never change with the language.
             if (key.startsWith(u"Msg.")) {
                 EXPECT_EQ(messageKindOf(text), messageKindOf(en.text(key)))

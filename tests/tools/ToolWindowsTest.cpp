@@ -201,8 +201,9 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(child<QLineEdit>(m_translate.get(), QStringLiteral("Edit2"))->accessibleName(),
-                 QStringLiteral("Increment the Y axis value :"));
-        QCOMPARE(child<QSpinBox>(m_spaces.get(), QStringLiteral("SpinEdit2"))->accessibleName(), QStringLiteral("up"));
+                 QStringLiteral("Value: Increment the Y axis value"));
+        QCOMPARE(child<QSpinBox>(m_spaces.get(), QStringLiteral("SpinEdit2"))->accessibleName(),
+                 QStringLiteral("Last Line"));
     }
 
     void withoutADocumentEachButtonWarnsAndOpensNothing_data()

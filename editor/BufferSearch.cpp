@@ -1,0 +1,307 @@
+#include "editor/BufferSearch.h"
+
+#include <QList>
+
+#include <algorithm>
+
+namespace {
+
+bool isContinuation(char byte)
+{
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+/// The UTF-8 length of one UTF-16 code unit; a surrogate pair counts 2 + 2.
+int utf8Length(char16_t unit)
+{
+    return unit < 0x80 ? 1 : unit < 0x800 || QChar::isSurrogate(unit) ? 2 : 3;
+}
+
+/// How many UTF-16 code units the UTF-8 bytes \a bytes decode to.
+qsizetype utf16Length(QByteArrayView bytes)
+{
+    qsizetype units = 0;
+    for (const char byte : bytes) {
+        const auto b = static_cast<unsigned char>(byte);
+        if ((b & 0xC0) != 0x80) {
+            units += b >= 0xF0 ? 2 : 1;
+        }
+    }
+    return units;
+}
+
+} // namespace
+
+qint64 BufferSearch::Window::byteAt(qsizetype index) const
+{
+    const char16_t *data = reinterpret_cast<const char16_t *>(text.constData());
+    while (cursorIndex < index) {
+        cursorByte += utf8Length(data[cursorIndex++]);
+    }
+    while (cursorIndex > index) {
+        cursorByte -= utf8Length(data[--cursorIndex]);
+    }
+    return cursorByte;
+}
+
+BufferSearch::ByteRange BufferSearch::Window::bytesOf(const TextMatch &match) const
+{
+    const qint64 start = byteAt(match.start);
+    return {start, byteAt(match.end())};
+}
+
+BufferSearch::BufferSearch(QByteArrayView document, const TextSearch &search)
+    : m_document(document)
+    , m_search(search)
+{ }
+
+qint64 BufferSearch::characterStart(qint64 position) const
+{
+    position = std::clamp<qint64>(position, 0, m_document.size());
+    while (position > 0 && position < m_document.size() && isContinuation(m_document[position])) {
+        --position;
+    }
+    return position;
+}
+
+qint64 BufferSearch::previousCharacter(qint64 position) const
+{
+    return position <= 0 ? 0 : characterStart(position - 1);
+}
+
+qint64 BufferSearch::nextCharacter(qint64 position) const
+{
+    if (position >= m_document.size()) {
+        return m_document.size();
+    }
+    ++position;
+    while (position < m_document.size() && isContinuation(m_document[position])) {
+        ++position;
+    }
+    return position;
+}
+
+qint64 BufferSearch::lineStart(qint64 position) const
+{
+    while (position > 0 && m_document[position - 1] != '\n' && m_document[position - 1] != '\r') {
+        --position;
+    }
+    return position;
+}
+
+qint64 BufferSearch::longestMatch() const
+{
+    // A code unit of the text matches one of the same count, in a search
+    // that ignores case too, and none takes more than three bytes.
+    return 3 * qint64(m_search.pattern().size());
+}
+
+bool BufferSearch::searchable() const
+{
+    return m_search.isValid() && !m_search.pattern().isEmpty();
+}
+
+BufferSearch::Window BufferSearch::decode(qint64 first, qint64 last) const
+{
+    // One character either side lets a whole-words search see what touches the stretch.
+    Window window;
+    window.firstByte = previousCharacter(first);
+    const qint64 after = nextCharacter(last);
+    window.text = QString::fromUtf8(m_document.sliced(window.firstByte, after - window.firstByte));
+    window.from = utf16Length(m_document.sliced(window.firstByte, first - window.firstByte));
+    window.to = window.text.size() - utf16Length(m_document.sliced(last, after - last));
+    window.cursorByte = window.firstByte;
+    return window;
+}
+
+void BufferSearch::walkForward(qint64 from, qint64 end, const Visit &visit) const
+{
+    from = characterStart(from);
+    end = characterStart(std::min<qint64>(end, m_document.size()));
+    if (from >= end || !searchable()) {
+        return;
+    }
+    if (m_search.options().regularExpression) {
+        const qint64 line = lineStart(from);
+        const Window window = decode(line, end);
+        qsizetype position = window.from + utf16Length(m_document.sliced(line, from - line));
+        for (TextMatch match = m_search.findForward(window.text, position, window.to); match.found();
+             match = m_search.findForward(window.text, position, window.to)) {
+            if (!visit(window.bytesOf(match), window, match)) {
+                return;
+            }
+            position = match.end();
+        }
+        return;
+    }
+    // An occurrence that starts in a piece lies wholly in the piece and the
+    // overlap after it; one that starts in the overlap is the next piece's.
+    const qint64 span = std::max(m_pieceSize, 2 * longestMatch() + 16);
+    for (qint64 piece = from; piece < end;) {
+        qint64 pieceEnd = characterStart(std::min(end, piece + span));
+        if (pieceEnd <= piece) {
+            pieceEnd = nextCharacter(piece);
+        }
+        const qint64 last = pieceEnd >= end ? end : nextCharacter(std::min(end, pieceEnd + longestMatch()) - 1);
+        const Window window = decode(piece, std::min(last, end));
+        qsizetype position = window.from;
+        qint64 next = pieceEnd;
+        for (TextMatch match = m_search.findForward(window.text, position, window.to); match.found();
+             match = m_search.findForward(window.text, position, window.to)) {
+            const ByteRange range = window.bytesOf(match);
+            if (range.start >= pieceEnd) {
+                break;
+            }
+            if (!visit(range, window, match)) {
+                return;
+            }
+            position = match.end();
+            next = std::max(pieceEnd, range.end);
+        }
+        piece = next;
+    }
+}
+
+void BufferSearch::walkBackward(qint64 start, qint64 to, const Visit &visit) const
+{
+    start = characterStart(start);
+    to = characterStart(std::min<qint64>(to, m_document.size()));
+    if (start >= to || !searchable()) {
+        return;
+    }
+    if (m_search.options().regularExpression) {
+        // Backwards means the occurrences a forward run visits, last first.
+        const Window window = decode(start, to);
+        const QList<TextMatch> all = m_search.findAll(window.text, window.from, window.to);
+        for (auto match = all.crbegin(); match != all.crend(); ++match) {
+            if (!visit(window.bytesOf(*match), window, *match)) {
+                return;
+            }
+        }
+        return;
+    }
+    // The last occurrence that ends by the bound and starts in the window
+    // is the last of all; those that start before it end at most one
+    // occurrence's length into it.
+    const qint64 span = std::max(m_pieceSize, 2 * longestMatch() + 16);
+    qint64 bound = to;
+    qint64 windowEnd = to;
+    while (bound > start) {
+        qint64 windowStart = std::max(start, characterStart(windowEnd - span));
+        if (windowStart >= windowEnd) {
+            windowStart = std::max(start, previousCharacter(windowEnd));
+        }
+        const Window window = decode(windowStart, windowEnd);
+        const qint64 limit = std::min(bound, windowEnd);
+        qsizetype upTo = window.to - utf16Length(m_document.sliced(limit, windowEnd - limit));
+        for (TextMatch match = m_search.findBackward(window.text, window.from, upTo); match.found();
+             match = m_search.findBackward(window.text, window.from, upTo)) {
+            const ByteRange range = window.bytesOf(match);
+            if (!visit(range, window, match)) {
+                return;
+            }
+            bound = range.start;
+            upTo = match.start;
+        }
+        if (windowStart <= start) {
+            return;
+        }
+        windowEnd = std::min(bound, nextCharacter(std::min(bound, windowStart + longestMatch()) - 1));
+    }
+}
+
+BufferSearch::ByteRange BufferSearch::findForward(qint64 from, qint64 end) const
+{
+    ByteRange found;
+    walkForward(from, end, [&found](const ByteRange &range, const Window &, const TextMatch &) {
+        found = range;
+        return false;
+    });
+    return found;
+}
+
+BufferSearch::ByteRange BufferSearch::findBackward(qint64 start, qint64 to) const
+{
+    ByteRange found;
+    walkBackward(start, to, [&found](const ByteRange &range, const Window &, const TextMatch &) {
+        found = range;
+        return false;
+    });
+    return found;
+}
+
+int BufferSearch::count(qint64 start, qint64 end, qint64 from, bool backwards) const
+{
+    int found = 0;
+    const Visit counting = [&found](const ByteRange &, const Window &, const TextMatch &) {
+        ++found;
+        return true;
+    };
+    if (backwards) {
+        walkBackward(start, from, counting);
+    } else {
+        walkForward(from, end, counting);
+    }
+    return found;
+}
+
+QByteArray BufferSearch::replacementFor(const ByteRange &match, qint64 scopeEnd, const QString &replacement) const
+{
+    if (!m_search.options().regularExpression || !replacement.contains(u'\\')) {
+        return replacement.toUtf8();
+    }
+    // The expression is matched again, anchored at the occurrence, in the
+    // stretch it was found in.
+    const qint64 line = lineStart(match.start);
+    const Window window
+        = decode(line, std::max(match.end, characterStart(std::min<qint64>(scopeEnd, m_document.size()))));
+    const qsizetype start = window.from + utf16Length(m_document.sliced(line, match.start - line));
+    const qsizetype length = utf16Length(m_document.sliced(match.start, match.end - match.start));
+    return m_search.replacementFor(window.text, {start, length}, window.to, replacement).toUtf8();
+}
+
+BufferSearch::Edit BufferSearch::replaceRest(const ByteRange &first, qint64 start, qint64 end, bool backwards,
+                                             const QString &replacement) const
+{
+    struct Replaced
+    {
+        ByteRange range;
+        QByteArray bytes;
+    };
+    const bool constant = !m_search.options().regularExpression || !replacement.contains(u'\\');
+    const QByteArray plain = replacement.toUtf8();
+    QList<Replaced> occurrences;
+    occurrences.append({first, replacementFor(first, end, replacement)});
+    const Visit collect = [&](const ByteRange &range, const Window &window, const TextMatch &match) {
+        occurrences.append(
+            {range, constant ? plain : m_search.replacementFor(window.text, match, window.to, replacement).toUtf8()});
+        return true;
+    };
+    if (backwards) {
+        walkBackward(start, first.start, collect);
+        std::reverse(occurrences.begin(), occurrences.end());
+    } else {
+        walkForward(first.end, end, collect);
+    }
+
+    Edit edit;
+    edit.count = int(occurrences.size());
+    edit.range = {occurrences.first().range.start, occurrences.last().range.end};
+    qint64 size = 0;
+    for (const Replaced &each : occurrences) {
+        size += each.bytes.size();
+    }
+    edit.bytes.reserve(edit.range.end - edit.range.start + size);
+    qint64 copied = edit.range.start;
+    for (const Replaced &each : occurrences) {
+        edit.bytes.append(m_document.sliced(copied, each.range.start - copied));
+        // Forwards the last replacement is the one furthest down, backwards the first.
+        if (!backwards || &each == &occurrences.first()) {
+            edit.last
+                = {edit.range.start + edit.bytes.size(), edit.range.start + edit.bytes.size() + each.bytes.size()};
+        }
+        edit.bytes.append(each.bytes);
+        copied = each.range.end;
+    }
+    return edit;
+}
