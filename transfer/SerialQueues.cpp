@@ -11,17 +11,20 @@ namespace SerialQueues {
 
 qint64 queuedOutput(const QSerialPort &port)
 {
-    if (!port.isOpen()) {
+    return port.isOpen() ? port.bytesToWrite() + outputInDriver(port) : 0;
+}
+
+qint64 outputInDriver(const QSerialPort &port)
+{
+    int inDriver = 0;
+#ifdef Q_OS_UNIX
+    if (!port.isOpen() || ::ioctl(int(port.handle()), TIOCOUTQ, &inDriver) != 0 || inDriver < 0) {
         return 0;
     }
-    qint64 queued = port.bytesToWrite();
-#ifdef Q_OS_UNIX
-    int inDriver = 0;
-    if (::ioctl(int(port.handle()), TIOCOUTQ, &inDriver) == 0 && inDriver > 0) {
-        queued += inDriver;
-    }
+#else
+    Q_UNUSED(port);
 #endif
-    return queued;
+    return inDriver;
 }
 
 void discardOutput(QSerialPort &port)

@@ -12,6 +12,9 @@ namespace SerialQueues {
 /// output queue. The UART's FIFO and a USB adapter's buffer are not counted
 /// (SerialDrain waits for them).
 qint64 queuedOutput(const QSerialPort &port);
+/// The part of queuedOutput() in the driver's output queue (0 for a device
+/// that keeps none, such as a pseudo-terminal).
+qint64 outputInDriver(const QSerialPort &port);
 
 /// Drops what \a port still has to send, in its buffer and in the driver.
 void discardOutput(QSerialPort &port);

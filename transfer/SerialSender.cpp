@@ -165,9 +165,11 @@ void SerialSender::fillPort()
     if (!m_port) {
         return;
     }
-    qint64 queued = SerialQueues::queuedOutput(*m_port);
-    // Topped up once half has gone: the line stays busy without a write per character.
-    if (!m_draining && queued <= m_queueBound / 2) {
+    const qint64 inDriver = SerialQueues::outputInDriver(*m_port);
+    qint64 queued = m_port->bytesToWrite() + inDriver;
+    // The driver's queue goes down a character at a time: topped up once half
+    // of it has gone, the line stays busy without a write per character.
+    if (!m_draining && (queued <= m_queueBound / 2 || inDriver == 0)) {
         while (m_port && queued < m_queueBound) {
             if (m_outPos >= m_out.size() && !readMore()) {
                 break;
