@@ -2,6 +2,7 @@
 
 #include "i18n/Catalogue.h"
 #include "support/PseudoTerminalPair.h"
+#include "support/ScriptedCounters.h"
 #include "support/TestFiles.h"
 #include "transfer/SerialLine.h"
 
@@ -207,11 +208,9 @@ TEST_F(SerialReceiverTest, LineErrorsCountedWhileReceivingAreReported)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        QList<Reading> readings = c.readings;
         SerialReceiver receiver;
         receiver.setIdleInterval(150);
-        receiver.setErrorCounterSource(
-            [&](const QSerialPort &) { return readings.size() > 1 ? readings.takeFirst() : readings.first(); });
+        receiver.setErrorCounterSource(scriptedCounters(c.readings));
         QSignalSpy completed(&receiver, &SerialReceiver::completed);
         QSignalSpy counted(&receiver, &SerialReceiver::lineErrorsCounted);
         receiver.start(m_line.port());

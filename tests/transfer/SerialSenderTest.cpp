@@ -3,6 +3,7 @@
 #include "i18n/Catalogue.h"
 #include "support/HeldDrain.h"
 #include "support/PseudoTerminalPair.h"
+#include "support/ScriptedCounters.h"
 #include "support/TestFiles.h"
 #include "transfer/SerialLine.h"
 
@@ -344,10 +345,8 @@ TEST_F(SerialSenderTest, LineErrorsCountedDuringTheSendAreReported)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        QList<Reading> readings = c.readings;
         SerialSender sender;
-        sender.setErrorCounterSource(
-            [&](const QSerialPort &) { return readings.size() > 1 ? readings.takeFirst() : readings.first(); });
+        sender.setErrorCounterSource(scriptedCounters(c.readings));
         QSignalSpy finished(&sender, &SerialSender::finished);
         QSignalSpy counted(&sender, &SerialSender::lineErrorsCounted);
         ASSERT_TRUE(sender.start(m_line.port(), path));

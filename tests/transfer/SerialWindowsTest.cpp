@@ -6,6 +6,7 @@
 #include "machines/CurrentMachine.h"
 #include "support/HeldDrain.h"
 #include "support/PseudoTerminalPair.h"
+#include "support/ScriptedCounters.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFiles.h"
 #include "transfer/SerialLinePanel.h"
@@ -101,15 +102,6 @@ private:
                 + QByteArray::number(n % 300) + ".25\n";
         }
         return program + "M30\n%\n";
-    }
-
-    /// Line error counters that read \a before first and \a after from then on.
-    static LineErrorCounterSource counters(LineErrorCounts before, LineErrorCounts after)
-    {
-        auto readings = std::make_shared<int>(0);
-        return [=](const QSerialPort &) {
-            return std::optional<LineErrorCounts>((*readings)++ ? after : before);
-        };
     }
 
     static QWidget *child(QWidget &window, const QString &name) { return window.findChild<QWidget *>(name); }
@@ -323,7 +315,8 @@ private Q_SLOTS:
         }
         ScriptedDialogs dialogs;
         TForm_Transfer_SERIAL232 window(m_settings);
-        window.sender().setErrorCounterSource(counters({4, 0, 0, 0}, {5, 0, 2, 0}));
+        window.sender().setErrorCounterSource(
+            scriptedCounters({LineErrorCounts {4, 0, 0, 0}, LineErrorCounts {5, 0, 2, 0}}));
         const QString file = m_dir.filePath(u"O18.nc"_s);
         TestFiles::write(file, "%\nN10 G00\n%\n");
         QVERIFY(window.prepareSend(m_current, file));
@@ -438,7 +431,8 @@ private Q_SLOTS:
         ScriptedDialogs dialogs;
         TForm_Transfer_SERIAL232_R window(m_settings);
         window.receiver().setIdleInterval(100);
-        window.receiver().setErrorCounterSource(counters({0, 1, 0, 0}, {0, 4, 0, 1}));
+        window.receiver().setErrorCounterSource(
+            scriptedCounters({LineErrorCounts {0, 1, 0, 0}, LineErrorCounts {0, 4, 0, 1}}));
         QVERIFY(window.prepareReceive(m_current));
         edit(window, u"Edit8"_s)->setText(u"O0018.nc"_s);
         button(window, u"BitBtn2"_s)->click();
