@@ -1,6 +1,10 @@
 #include "transfer/SerialLine.h"
 
 #include "i18n/Catalogue.h"
+#include "transfer/SerialDrain.h"
+#include "transfer/SerialQueues.h"
+
+#include <algorithm>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -11,6 +15,9 @@ namespace {
 
 constexpr unsigned char kXon = 17; // DC1
 constexpr unsigned char kXoff = 19; // DC3
+/// How much of the FIFO or adapter buffer a close waits to go out, and the longest wait.
+constexpr qint64 kCloseWaitCharacters = 64;
+constexpr qint64 kMaxCloseWait = 3000; // ms
 
 QSerialPort::FlowControl qtFlow(SerialFlow flow)
 {
@@ -128,9 +135,17 @@ bool SerialLine::open(QIODevice::OpenMode mode)
 
 void SerialLine::close()
 {
-    if (m_port.isOpen()) {
-        m_port.close();
+    if (!m_port.isOpen()) {
+        return;
     }
+    if (SerialQueues::queuedOutput(m_port) > 0) {
+        SerialQueues::discardOutput(m_port);
+    }
+    // What is left sits in the UART's FIFO or the adapter: at most a few dozen
+    // characters, unless the machine holds the line, which is not waited for.
+    const SerialPortSettings line = SerialPortSettings::ofPort(m_port);
+    SerialDrain::waitUntilSent(m_port, int(std::min<qint64>(kMaxCloseWait, line.lineTime(kCloseWaitCharacters) + 50)));
+    m_port.close();
 }
 
 bool SerialLine::setModemLines()

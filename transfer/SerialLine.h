@@ -31,6 +31,11 @@ public:
     /// Opens the device with the configured settings. On failure the port is
     /// closed and errorString() names the device and the reason.
     bool open(QIODevice::OpenMode mode = QIODevice::ReadWrite);
+    /// Closes the port once nothing is moving on the line. Closing puts the
+    /// line's old settings back at once, which would garble a character still
+    /// going out: output still queued (a cancelled or failed send) is dropped
+    /// first, and the close waits, briefly, for what the UART or adapter is
+    /// sending. A finished send has drained the line already.
     void close();
     bool isOpen() const { return m_port.isOpen(); }
 

@@ -4,6 +4,9 @@
 #include "app/SettingsKeys.h"
 #include "i18n/Catalogue.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 QString invalidCode(const QString &setting, int code)
@@ -72,6 +75,43 @@ std::optional<SerialPortSettings> SerialPortSettings::fromCodes(const QString &p
     }
     settings.flow = SerialFlow(flow);
     return settings;
+}
+
+SerialPortSettings SerialPortSettings::ofPort(const QSerialPort &port)
+{
+    SerialPortSettings settings;
+    settings.portName = port.portName();
+    settings.baudRate = port.baudRate(QSerialPort::Output);
+    settings.dataBits = port.dataBits();
+    settings.parity = port.parity();
+    settings.stopBits = port.stopBits();
+    return settings;
+}
+
+double SerialPortSettings::bitsPerCharacter() const
+{
+    double stop = 1.0;
+    if (stopBits == QSerialPort::OneAndHalfStop) {
+        stop = 1.5;
+    } else if (stopBits == QSerialPort::TwoStop) {
+        stop = 2.0;
+    }
+    const int data = dataBits >= QSerialPort::Data5 && dataBits <= QSerialPort::Data8 ? int(dataBits) : 8;
+    return 1.0 + data + (parity == QSerialPort::NoParity ? 0.0 : 1.0) + stop;
+}
+
+qint64 SerialPortSettings::charactersIn(qint64 milliseconds, qint64 minimum) const
+{
+    const double perSecond = baudRate > 0 ? double(baudRate) / bitsPerCharacter() : 0.0;
+    return std::max(minimum, qint64(perSecond * double(milliseconds) / 1000.0));
+}
+
+qint64 SerialPortSettings::lineTime(qint64 characters) const
+{
+    if (baudRate <= 0) {
+        return 0;
+    }
+    return qint64(std::ceil(double(characters) * bitsPerCharacter() * 1000.0 / double(baudRate)));
 }
 
 QString SerialPortSettings::devicePath(const QString &portName, const QString &transferIniPath)

@@ -24,6 +24,19 @@ struct SerialPortSettings
     static std::optional<SerialPortSettings> fromCodes(const QString &portName, int speed, int dataBits, int parity,
                                                        int stopBits, int flow, QString *error = nullptr);
 
+    /// The settings \a port runs with now (speed and character framing; the
+    /// port name is the device's, the flow None).
+    static SerialPortSettings ofPort(const QSerialPort &port);
+
+    /// Bits one character takes on the line: start bit, data bits, parity
+    /// bit, stop bits.
+    double bitsPerCharacter() const;
+    /// Characters the line carries in \a milliseconds at these settings, and
+    /// never fewer than \a minimum.
+    qint64 charactersIn(qint64 milliseconds, qint64 minimum = 0) const;
+    /// The milliseconds the line takes for \a characters, rounded up.
+    qint64 lineTime(qint64 characters) const;
+
     /// The device a port name stands for: the value of its key in the COMPORTS
     /// section of the settings file \a transferIniPath when there is one;
     /// otherwise "COMn" is /dev/ttyS(n−1) (COMn itself on Windows). A name

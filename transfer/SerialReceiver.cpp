@@ -1,5 +1,9 @@
 #include "transfer/SerialReceiver.h"
 
+#include "transfer/SerialPortErrors.h"
+#include "transfer/SerialQueues.h"
+
+#include <QFile>
 #include <QSaveFile>
 #include <QSerialPort>
 
@@ -17,15 +21,30 @@ void SerialReceiver::start(QSerialPort &port)
     m_length = 0;
     m_previousLength = 0;
     m_port = &port;
+    // A closed line hears nothing: bytes that came while no reception ran are not the program's.
+    SerialQueues::discardInput(port);
+    m_errors.start(port);
     connect(m_port, &QSerialPort::readyRead, this, &SerialReceiver::onReadyRead);
     connect(m_port, &QSerialPort::errorOccurred, this, &SerialReceiver::onPortError);
     m_state = State::Receiving;
     m_idle.start();
 }
 
+void SerialReceiver::collectWaiting()
+{
+    if (!m_port || !m_port->isOpen()) {
+        return;
+    }
+    // Reads what the system holds for the port now; nothing there is no error.
+    if (!m_port->waitForReadyRead(0) && m_port && m_port->error() == QSerialPort::TimeoutError) {
+        m_port->clearError();
+    }
+}
+
 void SerialReceiver::stop()
 {
     m_idle.stop();
+    m_errors.stop();
     if (m_port) {
         disconnect(m_port, nullptr, this, nullptr);
         m_port = nullptr;
@@ -48,14 +67,12 @@ void SerialReceiver::onReadyRead()
 
 void SerialReceiver::onPortError()
 {
-    const QSerialPort::SerialPortError error = m_port->error();
-    // A line without modem signals refuses the lamps' query; that is no line error.
-    if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError
-        || error == QSerialPort::UnsupportedOperationError) {
+    if (!m_port || !SerialPortErrors::isLineFailure(*m_port)) {
         return;
     }
     const QString reason = m_port->errorString();
     m_port->clearError();
+    updateLineErrors();
     stop();
     m_state = State::Failed;
     emit failed(reason);
@@ -63,6 +80,7 @@ void SerialReceiver::onPortError()
 
 void SerialReceiver::onIdleTick()
 {
+    updateLineErrors();
     m_length = m_data.size();
     if (m_length == 0) {
         return; // the first byte may take as long as the operator needs at the machine
@@ -75,10 +93,28 @@ void SerialReceiver::onIdleTick()
     m_previousLength = m_length;
 }
 
+void SerialReceiver::updateLineErrors()
+{
+    if (m_errors.update()) {
+        emit lineErrorsCounted(m_errors.counts());
+    }
+}
+
 bool SerialReceiver::save(const QString &path, const QByteArray &data, QString *error)
 {
     QSaveFile file(path);
     const bool ok = file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
+    if (!ok && error) {
+        *error = path + u": " + file.errorString();
+    }
+    return ok;
+}
+
+bool SerialReceiver::append(const QString &path, const QByteArray &data, QString *error)
+{
+    QFile file(path);
+    const bool ok
+        = file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(data) == data.size() && file.flush();
     if (!ok && error) {
         *error = path + u": " + file.errorString();
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "transfer/SerialLineCounters.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -11,6 +13,10 @@ class QSerialPort;
 /// kept as it comes, NUL included. The machine has finished when the idle
 /// check (every second) sees received data that did not grow since the check
 /// before; bytes arriving later are still kept, without a second completion.
+///
+/// A reception starts from an empty line: what reached the port before is
+/// dropped. The line's error counters are read at the start, at every idle
+/// check and at the completion.
 class SerialReceiver : public QObject
 {
     Q_OBJECT
@@ -25,10 +31,14 @@ public:
 
     explicit SerialReceiver(QObject *parent = nullptr);
 
-    /// Starts a new reception on the open \a port: what was received before is
-    /// dropped and the idle check starts. Start only once the port is open: the
-    /// port reports a failed open as an error, which would end the reception.
+    /// Starts a new reception on the open \a port: what was received before,
+    /// and what waits unread in the port, is dropped and the idle check starts.
+    /// Start only once the port is open: the port reports a failed open as an
+    /// error, which would end the reception.
     void start(QSerialPort &port);
+    /// Takes in the bytes the port holds right now, so that none is lost
+    /// when the port is closed next.
+    void collectWaiting();
     /// Ends the reception: the port is let go and the idle check stops. The
     /// received bytes stay until the next start() or clear().
     void stop();
@@ -38,6 +48,12 @@ public:
     State state() const { return m_state; }
     const QByteArray &data() const { return m_data; }
 
+    /// The line errors counted since the reception started (none for a line
+    /// without counters).
+    const LineErrorCounts &lineErrors() const { return m_errors.counts(); }
+    /// Where the line's error counters are read; the driver unless a test says otherwise.
+    void setErrorCounterSource(LineErrorCounterSource source) { m_errors.setSource(std::move(source)); }
+
     /// The idle check's interval (1000 ms unless a test shortens it).
     void setIdleInterval(int milliseconds) { m_idle.setInterval(milliseconds); }
     int idleInterval() const { return m_idle.interval(); }
@@ -46,6 +62,9 @@ public:
     /// failure the old file is untouched, false is returned and \a error
     /// holds the reason.
     static bool save(const QString &path, const QByteArray &data, QString *error);
+    /// Adds exactly \a data to the end of \a path; on failure false is
+    /// returned and \a error holds the reason.
+    static bool append(const QString &path, const QByteArray &data, QString *error);
 
     /// \a bytes as text for showing: each byte is the character of the same
     /// code, line ends (CR LF, CR, LF) break lines, and other control bytes are
@@ -57,6 +76,8 @@ public:
 Q_SIGNALS:
     /// \a count bytes arrived; \a text is how they are shown.
     void bytesArrived(qsizetype count, const QString &text);
+    /// The line counted errors; \a counts are those since the start.
+    void lineErrorsCounted(const LineErrorCounts &counts);
     /// The machine went quiet: the reception is complete.
     void completed();
     /// A line error ended the reception; \a reason is the port's text.
@@ -66,9 +87,11 @@ private:
     void onReadyRead();
     void onPortError();
     void onIdleTick();
+    void updateLineErrors();
 
     QSerialPort *m_port = nullptr;
     QTimer m_idle;
+    LineErrorWatch m_errors;
     QByteArray m_data;
     qsizetype m_length = 0;
     qsizetype m_previousLength = 0;

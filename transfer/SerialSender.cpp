@@ -1,14 +1,12 @@
 #include "transfer/SerialSender.h"
 
+#include "transfer/SerialPortErrors.h"
+#include "transfer/SerialQueues.h"
+
 #include <QSerialPort>
 
 #include <algorithm>
 #include <cmath>
-
-#ifdef Q_OS_UNIX
-#include <sys/ioctl.h>
-#include <termios.h>
-#endif
 
 namespace {
 
@@ -16,15 +14,20 @@ constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
 constexpr char kEndOfFile = 26; // Ctrl-Z
 constexpr qint64 kReadBlock = 16 * 1024;
-constexpr int kLineCheckInterval = 100;
+/// Often enough to top the queue up before half of it has gone out.
+constexpr int kLineCheckInterval = 50;
+constexpr qint64 kQueueLineTime = 250; // ms
+constexpr qint64 kQueueMinimum = 16;
 
 } // namespace
 
 SerialSender::SerialSender(QObject *parent)
     : QObject(parent)
+    , m_drain(std::make_unique<SerialDrain>())
 {
     m_lineTimer.setInterval(kLineCheckInterval);
-    connect(&m_lineTimer, &QTimer::timeout, this, &SerialSender::checkLine);
+    connect(&m_lineTimer, &QTimer::timeout, this, &SerialSender::onLineTimer);
+    connect(m_drain.get(), &SerialDrain::drained, this, &SerialSender::onDrained);
 }
 
 SerialSender::~SerialSender() = default;
@@ -59,10 +62,12 @@ bool SerialSender::start(QSerialPort &port, const QString &path)
     m_outPos = 0;
     m_insertedCr.clear();
     m_outFileStart = 0;
-    m_lastPending = -1;
-    // About a quarter of a second of line time in Qt's buffer keeps the line
-    // busy without making a cancel wait for much.
-    m_highWater = std::max<qint64>(4096, port.baudRate() / 40);
+    m_draining = false;
+    m_lastQueued = -1;
+    const SerialPortSettings line = SerialPortSettings::ofPort(port);
+    m_queueBound = queueBoundFor(line);
+    m_queueTime = line.lineTime(m_queueBound);
+    m_errors.start(port);
 
     connect(m_port, &QSerialPort::bytesWritten, this, &SerialSender::onBytesWritten);
     connect(m_port, &QSerialPort::readyRead, this, &SerialSender::onReadyRead);
@@ -83,8 +88,20 @@ void SerialSender::cancel()
     QSerialPort *port = m_port;
     stop();
     // What is still queued must not keep the line busy after a cancel.
-    port->clear(QSerialPort::Output);
+    SerialQueues::discardOutput(*port);
     emit cancelled();
+}
+
+qint64 SerialSender::queueBoundFor(const SerialPortSettings &settings)
+{
+    return settings.charactersIn(kQueueLineTime, kQueueMinimum);
+}
+
+void SerialSender::setDrain(std::unique_ptr<SerialDrain> drain)
+{
+    m_drain->abort();
+    m_drain = std::move(drain);
+    connect(m_drain.get(), &SerialDrain::drained, this, &SerialSender::onDrained);
 }
 
 bool SerialSender::readMore()
@@ -102,7 +119,7 @@ bool SerialSender::readMore()
             const QString reason = m_file.fileName() + u": " + m_file.errorString();
             QSerialPort *port = m_port;
             stop();
-            port->clear(QSerialPort::Output);
+            SerialQueues::discardOutput(*port);
             emit failed(reason);
             return false;
         }
@@ -145,25 +162,34 @@ void SerialSender::countHanded()
 
 void SerialSender::fillPort()
 {
-    while (m_port && m_port->bytesToWrite() < m_highWater) {
-        if (m_outPos >= m_out.size() && !readMore()) {
-            break;
+    if (!m_port) {
+        return;
+    }
+    const qint64 inDriver = SerialQueues::outputInDriver(*m_port);
+    qint64 queued = m_port->bytesToWrite() + inDriver;
+    // The driver's queue goes down a character at a time: topped up once half
+    // of it has gone, the line stays busy without a write per character.
+    if (!m_draining && (queued <= m_queueBound / 2 || inDriver == 0)) {
+        while (m_port && queued < m_queueBound) {
+            if (m_outPos >= m_out.size() && !readMore()) {
+                break;
+            }
+            if (!m_port) {
+                return; // reading failed
+            }
+            const qint64 count = std::min<qint64>(m_queueBound - queued, m_out.size() - m_outPos);
+            const qint64 written = m_port->write(m_out.constData() + m_outPos, count);
+            if (written < 0) {
+                onPortError();
+                return;
+            }
+            if (!m_port) {
+                return; // the port reported an error while taking the bytes
+            }
+            m_outPos += written;
+            queued += written;
+            countHanded();
         }
-        if (!m_port) {
-            return; // reading failed
-        }
-        const qint64 room = m_highWater - m_port->bytesToWrite();
-        const qint64 count = std::min<qint64>(room, m_out.size() - m_outPos);
-        const qint64 written = m_port->write(m_out.constData() + m_outPos, count);
-        if (written < 0) {
-            onPortError();
-            return;
-        }
-        if (!m_port) {
-            return; // the port reported an error while taking the bytes
-        }
-        m_outPos += written;
-        countHanded();
     }
     checkLine();
 }
@@ -185,30 +211,14 @@ void SerialSender::onReadyRead()
 
 void SerialSender::onPortError()
 {
-    if (!m_port) {
-        return;
-    }
-    const QSerialPort::SerialPortError error = m_port->error();
-    // A line without modem signals refuses the lamps' query; that is no line error.
-    if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError
-        || error == QSerialPort::UnsupportedOperationError) {
+    if (!m_port || !SerialPortErrors::isLineFailure(*m_port)) {
         return;
     }
     const QString reason = m_port->errorString();
     m_port->clearError();
+    updateLineErrors();
     stop();
     emit failed(reason);
-}
-
-qint64 SerialSender::pendingInDriver() const
-{
-#ifdef Q_OS_UNIX
-    int queued = 0;
-    if (m_port && ::ioctl(int(m_port->handle()), TIOCOUTQ, &queued) == 0) {
-        return queued;
-    }
-#endif
-    return 0;
 }
 
 void SerialSender::noteProgress()
@@ -220,28 +230,60 @@ void SerialSender::noteProgress()
     }
 }
 
+void SerialSender::onLineTimer()
+{
+    updateLineErrors();
+    fillPort(); // the driver's queue goes down without a word from the port
+}
+
+qint64 SerialSender::holdThreshold() const
+{
+    // What is queued takes its time at a slow speed without the machine holding anything.
+    return std::max<qint64>(m_holdThreshold, 2 * m_queueTime);
+}
+
 void SerialSender::checkLine()
 {
     if (!m_port) {
         return;
     }
-    const qint64 pending = pendingInDriver();
-    if (m_lastPending >= 0 && pending < m_lastPending) {
+    const qint64 queued = SerialQueues::queuedOutput(*m_port);
+    if (m_lastQueued >= 0 && queued < m_lastQueued) {
         noteProgress();
     }
-    m_lastPending = pending;
+    m_lastQueued = queued;
     const bool allHanded = m_endOfFile && m_outPos >= m_out.size();
-    const bool queued = m_port->bytesToWrite() > 0 || pending > 0;
-    if (allHanded && !queued) {
-        // Closing a port with bytes still in the driver could drop them: finish only once they are gone.
-        stop();
-        emit progressed(m_sent, m_total);
-        emit finished();
+    if (allHanded && queued == 0 && !m_draining) {
+        // The driver's queue is empty, but the UART or the adapter may still
+        // hold the program's end: finish only once the line is empty, so the
+        // port is never closed on it.
+        m_draining = true;
+        m_drain->start(*m_port);
         return;
     }
-    if (queued && !m_waiting && m_sinceProgress.elapsed() >= m_holdThreshold) {
+    if ((queued > 0 || m_draining) && !m_waiting && m_sinceProgress.elapsed() >= holdThreshold()) {
         m_waiting = true;
         emit waitingForMachine(true);
+    }
+}
+
+void SerialSender::onDrained()
+{
+    if (!m_port || !m_draining) {
+        return;
+    }
+    m_draining = false;
+    noteProgress();
+    updateLineErrors();
+    stop();
+    emit progressed(m_sent, m_total);
+    emit finished();
+}
+
+void SerialSender::updateLineErrors()
+{
+    if (m_errors.update()) {
+        emit lineErrorsCounted(m_errors.counts());
     }
 }
 
@@ -252,6 +294,9 @@ void SerialSender::stop()
         m_port = nullptr;
     }
     m_lineTimer.stop();
+    m_drain->abort();
+    m_draining = false;
+    m_errors.stop();
     if (m_file.isOpen()) {
         m_file.close();
     }

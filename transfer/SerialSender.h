@@ -1,5 +1,9 @@
 #pragma once
 
+#include "transfer/SerialDrain.h"
+#include "transfer/SerialLineCounters.h"
+#include "transfer/SerialPortSettings.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
@@ -7,6 +11,8 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+
+#include <memory>
 
 class QSerialPort;
 
@@ -19,6 +25,12 @@ class QSerialPort;
 /// control (XON/XOFF or RTS/CTS, done by the driver) may hold the line for as
 /// long as the machine wants, and no byte is dropped while it does. Bytes the
 /// machine sends meanwhile are read and discarded.
+///
+/// No more than a quarter second of line time (at least 16 bytes) waits in
+/// the port and its driver, so progress and Cancel follow the line at every
+/// speed. The send has finished only when the line is empty: after the last
+/// byte has left the driver, the UART or adapter is drained too. The line's
+/// error counters are read at the start, while sending and at the end.
 class SerialSender : public QObject
 {
     Q_OBJECT
@@ -44,8 +56,23 @@ public:
     /// Bytes received from the machine and discarded during this send.
     qint64 discardedBytes() const { return m_discarded; }
 
-    /// How long the line may make no progress before waitingForMachine(true).
+    /// How long the line may make no progress before waitingForMachine(true);
+    /// never less than twice the line time of what may be queued.
     void setHoldThreshold(int milliseconds) { m_holdThreshold = milliseconds; }
+
+    /// The most bytes kept queued in the port and its driver during the send.
+    qint64 queueBound() const { return m_queueBound; }
+    /// The queue bound for a line running with \a settings: a quarter second
+    /// of line time, at least 16 bytes.
+    static qint64 queueBoundFor(const SerialPortSettings &settings);
+
+    /// The line errors counted since the send started (none for a line
+    /// without counters).
+    const LineErrorCounts &lineErrors() const { return m_errors.counts(); }
+    /// Where the line's error counters are read; the driver unless a test says otherwise.
+    void setErrorCounterSource(LineErrorCounterSource source) { m_errors.setSource(std::move(source)); }
+    /// How the end of the line is waited for; tcdrain unless a test says otherwise.
+    void setDrain(std::unique_ptr<SerialDrain> drain);
 
     /// The whole percentage for \a sent of \a total file bytes, rounded to
     /// the nearest; an empty file is complete (100).
@@ -59,7 +86,9 @@ Q_SIGNALS:
     /// True when the machine holds the line (nothing moves for a while),
     /// false once the line moves again.
     void waitingForMachine(bool waiting);
-    /// Every byte has left the port.
+    /// The line counted errors; \a counts are those since the start.
+    void lineErrorsCounted(const LineErrorCounts &counts);
+    /// Every byte has left the port and the line is empty.
     void finished();
     /// The send was cancelled.
     void cancelled();
@@ -73,8 +102,11 @@ private:
     void onBytesWritten(qint64 bytes);
     void onReadyRead();
     void onPortError();
+    void onLineTimer();
     void checkLine();
-    qint64 pendingInDriver() const;
+    void onDrained();
+    void updateLineErrors();
+    qint64 holdThreshold() const;
     void noteProgress();
     void stop();
 
@@ -92,10 +124,14 @@ private:
     bool m_firstByte = true;
     bool m_endOfFile = false;
     bool m_waiting = false;
-    qint64 m_lastPending = -1;
+    bool m_draining = false;
+    qint64 m_lastQueued = -1;
     int m_holdThreshold = 1000;
-    qint64 m_highWater = 4096;
+    qint64 m_queueBound = 16;
+    qint64 m_queueTime = 0; ///< line time of m_queueBound, in ms
     QElapsedTimer m_sinceProgress;
     QTimer m_lineTimer;
+    LineErrorWatch m_errors;
+    std::unique_ptr<SerialDrain> m_drain;
     QString m_error;
 };

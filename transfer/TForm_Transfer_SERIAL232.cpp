@@ -88,6 +88,9 @@ TForm_Transfer_SERIAL232::TForm_Transfer_SERIAL232(const ProgramSettings &settin
     connect(&m_sender, &SerialSender::waitingForMachine, this, [this](bool waiting) {
         setStatusText(waiting ? T(u"Msg.Serial.WaitingForMachine") : T(u"Msg.Serial.Sending") + m_sendingPath + u'"');
     });
+    connect(&m_sender, &SerialSender::lineErrorsCounted, this, [this](const LineErrorCounts &counts) {
+        setStatusText(T(u"Msg.Serial.StatusLineErrors") + counts.text());
+    });
     connect(&m_sender, &SerialSender::finished, this, &TForm_Transfer_SERIAL232::onFinished);
     connect(&m_sender, &SerialSender::cancelled, this, &TForm_Transfer_SERIAL232::onCancelled);
     connect(&m_sender, &SerialSender::failed, this, &TForm_Transfer_SERIAL232::onFailed);
@@ -167,9 +170,18 @@ void TForm_Transfer_SERIAL232::done(int result)
 void TForm_Transfer_SERIAL232::onFinished()
 {
     m_line.close();
-    setStatusText(T(u"Msg.Serial.StatusSentPrefix") + m_sendingPath + T(u"Msg.Serial.StatusSentSuffix"));
     m_send->setEnabled(true);
-    MessageBoxes::show(this, T(u"Msg.Serial.SentPrefix") + m_sendingPath + T(u"Msg.Serial.SentSuffix"));
+    const LineErrorCounts &errors = m_sender.lineErrors();
+    if (errors.any()) {
+        // The machine's XON and XOFF come in over the line that counted the errors.
+        setStatusText(T(u"Msg.Serial.StatusLineErrors") + errors.text());
+        MessageBoxes::show(this,
+                           T(u"Msg.Serial.SentWithErrorsPrefix") + m_sendingPath + T(u"Msg.Serial.SentWithErrorsMiddle")
+                               + errors.text() + T(u"Msg.Serial.SentWithErrorsSuffix"));
+    } else {
+        setStatusText(T(u"Msg.Serial.StatusSentPrefix") + m_sendingPath + T(u"Msg.Serial.StatusSentSuffix"));
+        MessageBoxes::show(this, T(u"Msg.Serial.SentPrefix") + m_sendingPath + T(u"Msg.Serial.SentSuffix"));
+    }
     resetProgress();
     accept();
 }

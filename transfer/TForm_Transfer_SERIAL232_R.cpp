@@ -87,6 +87,9 @@ TForm_Transfer_SERIAL232_R::TForm_Transfer_SERIAL232_R(const ProgramSettings &se
     column->addWidget(m_statusBar);
 
     connect(&m_receiver, &SerialReceiver::bytesArrived, this, &TForm_Transfer_SERIAL232_R::onBytesArrived);
+    connect(&m_receiver, &SerialReceiver::lineErrorsCounted, this, [this](const LineErrorCounts &counts) {
+        setStatusText(T(u"Msg.Serial.StatusLineErrors") + counts.text());
+    });
     connect(&m_receiver, &SerialReceiver::completed, this, &TForm_Transfer_SERIAL232_R::onCompleted);
     connect(&m_receiver, &SerialReceiver::failed, this, &TForm_Transfer_SERIAL232_R::onFailed);
 }
@@ -165,10 +168,49 @@ bool TForm_Transfer_SERIAL232_R::BitBtn4Click()
         MessageBoxes::showStandardError(this, error);
         return false;
     }
+    const qsizetype saved = data.size();
     MessageBoxes::show(this, T(u"Msg.SerialRx.SavedPrefix") + path + T(u"Msg.SerialRx.SavedSuffix"));
+    saveLateBytes(path, saved);
+    m_receiver.stop();
     m_line.close();
     accept();
     return true;
+}
+
+void TForm_Transfer_SERIAL232_R::saveLateBytes(QString path, qsizetype saved)
+{
+    // The port stays open until here: what the machine still sent while the
+    // file was being saved is kept, and the operator decides what becomes of it.
+    for (;;) {
+        m_receiver.collectWaiting();
+        const QByteArray late = m_receiver.data().mid(saved);
+        if (late.isEmpty()) {
+            return;
+        }
+        if (!MessageBoxes::ask(this,
+                               T(u"Msg.SerialRx.LatePrefix") + QString::number(late.size())
+                                   + T(u"Msg.SerialRx.LateMiddle") + path + T(u"Msg.SerialRx.LateSuffix"))) {
+            return;
+        }
+        const bool append
+            = MessageBoxes::ask(this, T(u"Msg.SerialRx.AppendPrefix") + path + T(u"Msg.SerialRx.AppendSuffix"));
+        const QString target = append ? path
+                                      : UserDialogs::instance().saveFileName(this, T(u"Msg.SerialRx.LateCaption"),
+                                                                             m_directory->text(), QString());
+        if (target.isEmpty()) {
+            continue; // no name given: ask again, the bytes are still here
+        }
+        QString error;
+        const bool ok
+            = append ? SerialReceiver::append(target, late, &error) : SerialReceiver::save(target, late, &error);
+        if (!ok) {
+            MessageBoxes::showStandardError(this, error);
+            continue;
+        }
+        saved += late.size();
+        path = target;
+        MessageBoxes::show(this, T(u"Msg.SerialRx.SavedPrefix") + path + T(u"Msg.SerialRx.SavedSuffix"));
+    }
 }
 
 void TForm_Transfer_SERIAL232_R::BitBtn3Click()
@@ -210,7 +252,14 @@ void TForm_Transfer_SERIAL232_R::onBytesArrived(qsizetype count, const QString &
 void TForm_Transfer_SERIAL232_R::onCompleted()
 {
     setButtonsEnabled(true);
-    setStatusText(T(u"Msg.SerialRx.Done"));
+    const LineErrorCounts &errors = m_receiver.lineErrors();
+    if (!errors.any()) {
+        setStatusText(T(u"Msg.SerialRx.Done"));
+        return;
+    }
+    // Still offered for saving: the operator may check it, or it may be all there is.
+    setStatusText(T(u"Msg.SerialRx.DoneWithErrors") + errors.text());
+    MessageBoxes::show(this, T(u"Msg.SerialRx.ErrorsPrefix") + errors.text() + T(u"Msg.SerialRx.ErrorsSuffix"));
 }
 
 void TForm_Transfer_SERIAL232_R::onFailed(const QString &reason)

@@ -56,6 +56,7 @@ private:
     void setStatusText(const QString &text);
     void onBytesArrived(qsizetype count, const QString &text);
     void onCompleted();
+    void saveLateBytes(QString path, qsizetype saved);
     void onFailed(const QString &reason);
     void setButtonsEnabled(bool enabled);
     void centre();

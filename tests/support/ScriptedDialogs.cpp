@@ -22,6 +22,9 @@ QStringList ScriptedDialogs::shownTexts() const
 UserDialogs::Answer ScriptedDialogs::message(QWidget *, MessageKind kind, const QString &title, const QString &text)
 {
     m_shown.append({kind, title, text});
+    if (m_whileShown) {
+        m_whileShown(m_shown.last());
+    }
     if (kind != MessageKind::Question) {
         return Answer::Ok;
     }

@@ -6,6 +6,8 @@
 #include <QQueue>
 #include <QString>
 
+#include <functional>
+
 /// A stand-in for every dialog: answers come from a script, and every message
 /// shown is recorded. Installs itself for its lifetime.
 class ScriptedDialogs final : public UserDialogs
@@ -26,6 +28,10 @@ public:
     /// The result of the next file, folder, colour or font dialog; empty means cancelled.
     void chooseNext(const QString &result) { m_choices.enqueue(result); }
 
+    /// Runs \a hook for every message while it is "on screen", before it is
+    /// answered: what the program sees happen behind a modal box.
+    void whileShown(std::function<void(const Shown &)> hook) { m_whileShown = std::move(hook); }
+
     const QList<Shown> &shown() const { return m_shown; }
     QStringList shownTexts() const;
     void clear() { m_shown.clear(); }
@@ -43,4 +49,5 @@ private:
     QQueue<Answer> m_answers;
     QQueue<QString> m_choices;
     QList<Shown> m_shown;
+    std::function<void(const Shown &)> m_whileShown;
 };

@@ -4,7 +4,12 @@
 #include "machines/CommunicationTests.h"
 #include "support/PseudoTerminalPair.h"
 #include "support/TestFiles.h"
+#include "transfer/SerialDrain.h"
+#include "transfer/SerialLineCounters.h"
+#include "transfer/SerialPortErrors.h"
+#include "transfer/SerialSender.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -12,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <termios.h>
 
@@ -57,6 +63,118 @@ TEST(SerialPortSettings, PortNamesMapThroughTheSettingsFile)
     EXPECT_EQ(SerialPortSettings::devicePath(u"COM1"_s, ini), u"/dev/ttyS0"_s);
     EXPECT_EQ(SerialPortSettings::devicePath(u"COM10"_s, dir.filePath(u"absent.ini"_s)), u"/dev/ttyS9"_s);
     EXPECT_EQ(SerialPortSettings::devicePath(u"/dev/ttyACM0"_s, ini), u"/dev/ttyACM0"_s);
+}
+
+TEST(SerialPortSettings, LineTimeGivesTheQueueBoundAtEverySpeed)
+{
+    // A quarter second of line time, at least 16 characters; a character is
+    // a start bit, the data bits, a parity bit if any and the stop bits.
+    const struct
+    {
+        int speed, dataBits, parity, stopBits;
+        double bits;
+        qint64 bound;
+        qint64 msFor16;
+    } cases[] = {
+        {1, 4, 3, 2, 10.0, 16, 1455}, // 110 baud 8N1: 11 characters a second
+        {2, 3, 1, 3, 11.0, 16, 587}, // 300 baud 7E2
+        {7, 4, 3, 2, 10.0, 240, 17}, // 9600 baud 8N1
+        {9, 3, 1, 2, 10.0, 480, 9}, // 19200 baud 7E1
+        {12, 4, 1, 3, 12.0, 1200, 4}, // 57600 baud 8E2
+        {13, 4, 3, 2, 10.0, 2880, 2}, // 115200 baud 8N1
+        {15, 4, 3, 2, 10.0, 6400, 1}, // 256000 baud 8N1
+        {7, 1, 3, 1, 7.5, 320, 13}, // 9600 baud 5 data bits, 1.5 stop bits
+    };
+    for (const auto &c : cases) {
+        const auto settings = SerialPortSettings::fromCodes(u"COM1"_s, c.speed, c.dataBits, c.parity, c.stopBits, 3);
+        ASSERT_TRUE(settings);
+        EXPECT_DOUBLE_EQ(settings->bitsPerCharacter(), c.bits) << "speed code " << c.speed;
+        EXPECT_EQ(SerialSender::queueBoundFor(*settings), c.bound) << "speed code " << c.speed;
+        EXPECT_EQ(settings->lineTime(16), c.msFor16) << "speed code " << c.speed;
+    }
+}
+
+TEST(SerialPortErrors, AHeldLineIsNoFailureButALostLineIs)
+{
+    const struct
+    {
+        QSerialPort::SerialPortError error;
+        int code; ///< the system error the port's text is made of; 0 for none
+        bool failure;
+    } cases[] = {
+        {QSerialPort::NoError, 0, false},
+        {QSerialPort::TimeoutError, 0, false},
+        {QSerialPort::UnsupportedOperationError, ENOTTY, false}, // no modem signals on the line
+        {QSerialPort::ResourceError, EAGAIN, false}, // XOFF came between "writable" and the write
+        {QSerialPort::WriteError, EAGAIN, false},
+        {QSerialPort::ReadError, EINTR, false},
+        {QSerialPort::ResourceError, EIO, true}, // the device went away
+        {QSerialPort::ResourceError, EBADF, true},
+        {QSerialPort::ReadError, EIO, true},
+        {QSerialPort::WriteError, ENOSPC, true},
+        {QSerialPort::PermissionError, EACCES, true},
+        {QSerialPort::DeviceNotFoundError, ENOENT, true},
+        {QSerialPort::UnknownError, 0, true},
+    };
+    for (const auto &c : cases) {
+        const QString text = c.code ? qt_error_string(c.code) : QString();
+        EXPECT_EQ(SerialPortErrors::isLineFailure(c.error, text), c.failure)
+            << int(c.error) << " " << text.toStdString();
+    }
+}
+
+TEST(LineErrorCounts, CountsSinceTheStartAndShowsThemAll)
+{
+    Catalogue::current().load(u"EN"_s);
+    const LineErrorCounts start {3, 0, 1, 0};
+    const struct
+    {
+        LineErrorCounts now;
+        LineErrorCounts since;
+        bool any;
+    } cases[] = {
+        {{3, 0, 1, 0}, {0, 0, 0, 0}, false}, {{5, 0, 1, 0}, {2, 0, 0, 0}, true},
+        {{3, 4, 1, 0}, {0, 4, 0, 0}, true},  {{3, 0, 7, 0}, {0, 0, 6, 0}, true},
+        {{3, 0, 1, 1}, {0, 0, 0, 1}, true},  {{1, 0, 0, 0}, {1, 0, 0, 0}, true}, // the driver's counters were reset
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(c.now.since(start), c.since);
+        EXPECT_EQ(c.now.since(start).any(), c.any);
+    }
+    EXPECT_EQ((LineErrorCounts {2, 1, 12, 0}).text(), u"framing 2, parity 1, overrun 12, break 0"_s);
+    Catalogue::current().load(u"PT-BR"_s);
+    EXPECT_EQ((LineErrorCounts {2, 1, 12, 0}).text(), u"enquadramento 2, paridade 1, sobrecarga 12, break 0"_s);
+    Catalogue::current().load(u"EN"_s);
+}
+
+TEST(LineErrorWatch, ReportsOnlyErrorsCountedSinceTheStart)
+{
+    QSerialPort port; // never opened: the fake counters stand for its line
+    QList<std::optional<LineErrorCounts>> readings;
+    LineErrorWatch watch;
+    watch.setSource([&](const QSerialPort &) { return readings.isEmpty() ? std::nullopt : readings.takeFirst(); });
+
+    // A line without counters reports none, ever.
+    watch.start(port);
+    readings = {LineErrorCounts {9, 9, 9, 9}};
+    EXPECT_FALSE(watch.update());
+    EXPECT_FALSE(watch.counts().any());
+
+    // Errors from before the start are not this transfer's.
+    readings = {LineErrorCounts {4, 0, 0, 0}, LineErrorCounts {4, 0, 0, 0}, LineErrorCounts {5, 0, 2, 0},
+                LineErrorCounts {5, 0, 2, 0}, std::nullopt};
+    watch.start(port);
+    EXPECT_FALSE(watch.update());
+    EXPECT_TRUE(watch.update());
+    EXPECT_EQ(watch.counts(), (LineErrorCounts {1, 0, 2, 0}));
+    EXPECT_FALSE(watch.update()) << "no change, no report";
+    EXPECT_FALSE(watch.update()) << "a reading that fails changes nothing";
+    EXPECT_EQ(watch.counts(), (LineErrorCounts {1, 0, 2, 0}));
+
+    // A new start forgets the last transfer's errors.
+    readings = {LineErrorCounts {5, 0, 2, 0}};
+    watch.start(port);
+    EXPECT_FALSE(watch.counts().any());
 }
 
 /// A pair of connected pseudo-terminals made by socat; COM3 is mapped to one end.
@@ -165,6 +283,38 @@ TEST_F(SerialLineTest, SettingsTheSystemCannotGiveFailNamingThem)
     line.configure(settings(3, 4, 4, 2), device());
     EXPECT_FALSE(line.open());
     EXPECT_EQ(line.errorString(), m_end + u": The port does not accept the setting \"Parity ODD\"."_s);
+}
+
+TEST_F(SerialLineTest, APseudoTerminalKeepsNoErrorCountersAndDrainsAtOnce)
+{
+    SerialLine line;
+    line.configure(settings(3), device());
+    ASSERT_TRUE(line.open()) << line.errorString().toStdString();
+    EXPECT_FALSE(readLineErrorCounts(line.port())) << "a line without counters reports none";
+
+    SerialDrain drain;
+    bool drained = false;
+    QObject::connect(&drain, &SerialDrain::drained, [&] { drained = true; });
+    line.port().write("%\r\n");
+    ASSERT_TRUE(line.port().waitForBytesWritten(2000));
+    drain.start(line.port());
+    EXPECT_TRUE(drain.isRunning());
+    const QDeadlineTimer deadline(5000);
+    while (!drained && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_TRUE(drained);
+    EXPECT_FALSE(drain.isRunning());
+    EXPECT_TRUE(SerialDrain::waitUntilSent(line.port(), 1000));
+
+    // An aborted wait never reports.
+    drained = false;
+    drain.start(line.port());
+    drain.abort();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
+    EXPECT_FALSE(drained);
+    line.close();
+    EXPECT_FALSE(readLineErrorCounts(line.port())) << "a closed port has no line";
 }
 
 TEST_F(SerialLineTest, TheRegisterWindowsTestOpensAndClosesThePort)

@@ -2,6 +2,7 @@
 
 #include "i18n/Catalogue.h"
 #include "support/PseudoTerminalPair.h"
+#include "support/ScriptedCounters.h"
 #include "support/TestFiles.h"
 #include "transfer/SerialLine.h"
 
@@ -13,9 +14,11 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 
 using namespace Qt::StringLiterals;
 
@@ -156,6 +159,68 @@ TEST_F(SerialReceiverTest, ALineErrorKeepsWhatWasReceived)
     EXPECT_EQ(receiver.state(), SerialReceiver::State::Failed);
     EXPECT_EQ(receiver.data(), QByteArray("%\r\nN10 G00\r\n"));
     EXPECT_TRUE(completed.isEmpty());
+}
+
+TEST_F(SerialReceiverTest, AReceptionStartsFromAnEmptyLine)
+{
+    // An XON the machine sent after an earlier send, and noise: both came
+    // while no reception ran, and are no part of the next program.
+    const QByteArray stale("\x11\xff\x00", 3);
+    const QByteArray program = "%\r\nO1000\r\nN10 G00 X0\r\n%\r\n";
+    for (const bool readByThePort : {true, false}) {
+        SCOPED_TRACE(readByThePort ? "in the port's buffer" : "still in the driver");
+        machineSends(stale);
+        if (readByThePort) {
+            ASSERT_TRUE(runUntil([&] { return m_line.port().bytesAvailable() == stale.size(); }));
+        } else {
+            const QDeadlineTimer deadline(10000);
+            int waiting = 0;
+            while (waiting < stale.size() && !deadline.hasExpired()) {
+                QThread::msleep(5); // no events: the port does not read them
+                ::ioctl(int(m_line.port().handle()), FIONREAD, &waiting);
+            }
+            ASSERT_EQ(waiting, stale.size());
+        }
+        SerialReceiver receiver;
+        receiver.setIdleInterval(200);
+        QSignalSpy completed(&receiver, &SerialReceiver::completed);
+        receiver.start(m_line.port());
+        machineSends(program);
+        ASSERT_TRUE(runUntil([&] { return !completed.isEmpty(); }));
+        EXPECT_EQ(receiver.data(), program);
+        receiver.stop();
+    }
+}
+
+TEST_F(SerialReceiverTest, LineErrorsCountedWhileReceivingAreReported)
+{
+    using Reading = std::optional<LineErrorCounts>;
+    const struct
+    {
+        const char *name;
+        QList<Reading> readings; ///< the last one repeats
+        LineErrorCounts expected;
+    } cases[] = {
+        {"a line without counters", {std::nullopt}, {}},
+        {"errors from before the reception", {LineErrorCounts {0, 4, 0, 0}}, {}},
+        {"parity errors", {LineErrorCounts {0, 4, 0, 0}, LineErrorCounts {0, 7, 0, 0}}, {0, 3, 0, 0}},
+        {"overrun", {LineErrorCounts {}, LineErrorCounts {0, 0, 5, 0}}, {0, 0, 5, 0}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SerialReceiver receiver;
+        receiver.setIdleInterval(150);
+        receiver.setErrorCounterSource(scriptedCounters(c.readings));
+        QSignalSpy completed(&receiver, &SerialReceiver::completed);
+        QSignalSpy counted(&receiver, &SerialReceiver::lineErrorsCounted);
+        receiver.start(m_line.port());
+        machineSends("%\r\nN10\r\n%\r\n");
+        ASSERT_TRUE(runUntil([&] { return !completed.isEmpty(); }));
+        EXPECT_EQ(receiver.lineErrors(), c.expected);
+        EXPECT_EQ(counted.isEmpty(), !c.expected.any());
+        EXPECT_EQ(receiver.data(), QByteArray("%\r\nN10\r\n%\r\n")) << "the data is kept all the same";
+        receiver.stop();
+    }
 }
 
 TEST(SerialReceiverSave, ReplacesInOneStepAndKeepsTheOldFileOnFailure)

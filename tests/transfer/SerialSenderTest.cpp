@@ -1,7 +1,9 @@
 #include "transfer/SerialSender.h"
 
 #include "i18n/Catalogue.h"
+#include "support/HeldDrain.h"
 #include "support/PseudoTerminalPair.h"
+#include "support/ScriptedCounters.h"
 #include "support/TestFiles.h"
 #include "transfer/SerialLine.h"
 
@@ -14,6 +16,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -201,6 +204,156 @@ TEST_F(SerialSenderTest, AHeldLineWaitsAndLosesNothing)
     expected.replace("\n", "\r\n");
     EXPECT_EQ(m_received, expected);
     EXPECT_EQ(waiting, (QList<bool> {true, false}));
+}
+
+TEST_F(SerialSenderTest, XoffInTheMiddleOfASendHoldsTheLineAndEveryByteArrives)
+{
+    // A machine stops the line while bytes are queued in the port, again and
+    // again: no send may end early, and nothing may be lost.
+    openLine(4);
+    QByteArray program = "%\nO1000\n";
+    for (int n = 1; program.size() < 97 * 1024; ++n) {
+        program += "N" + QByteArray::number(n) + " G01 X" + QByteArray::number(n % 400) + ".5 Y-"
+            + QByteArray::number(n % 300) + ".25\n";
+    }
+    program += "M30\n%\n";
+    QByteArray expected = program;
+    expected.replace("\n", "\r\n");
+    const QString path = file(program);
+
+    for (int run = 1; run <= 20; ++run) {
+        SCOPED_TRACE(run);
+        m_received.clear();
+        bool held = false;
+        // The machine holds the line once 100 bytes have come, and frees it later.
+        const auto machine = QObject::connect(&m_machine, &QSerialPort::readyRead, [&] {
+            if (!held && m_received.size() >= 100) {
+                held = true;
+                m_machine.write("\x13");
+                QTimer::singleShot(400, &m_machine, [this] { m_machine.write("\x11"); });
+            }
+        });
+        SerialSender sender;
+        sender.setHoldThreshold(150);
+        QSignalSpy finished(&sender, &SerialSender::finished);
+        QSignalSpy failed(&sender, &SerialSender::failed);
+        ASSERT_TRUE(sender.start(m_line.port(), path));
+        ASSERT_TRUE(runUntil([&] { return !finished.isEmpty() || !failed.isEmpty(); }, 30000));
+        QObject::disconnect(machine);
+        ASSERT_TRUE(failed.isEmpty()) << failed.first().first().toString().toStdString() << " after "
+                                      << m_received.size() << " bytes";
+        EXPECT_TRUE(held);
+        ASSERT_TRUE(runUntil([&] { return m_received.size() >= expected.size(); }));
+        ASSERT_EQ(m_received, expected);
+    }
+}
+
+TEST_F(SerialSenderTest, AHeldLineQueuesNoMoreThanAQuarterSecondOfLineTime)
+{
+    // At 110 baud 4 KiB are six minutes of line: what waits in the port counts
+    // as sent, so it must stay within a quarter second of line time.
+    const struct
+    {
+        int speed;
+        qint64 bound;
+    } cases[] = {{1, 16}, {7, 240}, {13, 2880}};
+    const QByteArray program = QByteArray("N10 G01 X1. Y2.\r\n").repeated(2000);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.speed);
+        m_line.configure(*SerialPortSettings::fromCodes(u"COM3"_s, c.speed, 4, 3, 2, 4), m_end);
+        ASSERT_TRUE(m_line.open()) << m_line.errorString().toStdString();
+        m_received.clear();
+        m_machine.write("\x13"); // XOFF
+        ASSERT_TRUE(m_machine.waitForBytesWritten(2000));
+        QThread::msleep(100);
+
+        SerialSender sender;
+        sender.setHoldThreshold(100);
+        QSignalSpy waiting(&sender, &SerialSender::waitingForMachine);
+        QSignalSpy finished(&sender, &SerialSender::finished);
+        ASSERT_TRUE(sender.start(m_line.port(), file(program)));
+        ASSERT_TRUE(runUntil([&] { return !waiting.isEmpty(); }));
+        EXPECT_EQ(sender.queueBound(), c.bound);
+        EXPECT_LE(sender.sentBytes(), c.bound);
+        EXPECT_LE(m_line.port().bytesToWrite(), c.bound);
+        EXPECT_TRUE(m_received.isEmpty());
+
+        m_machine.write("\x11"); // XON
+        ASSERT_TRUE(runUntil([&] { return !finished.isEmpty(); }, 30000));
+        ASSERT_TRUE(runUntil([&] { return m_received.size() >= program.size(); }));
+        EXPECT_EQ(m_received, program);
+        m_line.close();
+    }
+}
+
+TEST_F(SerialSenderTest, TheSendFinishesOnlyOnceTheLineIsEmpty)
+{
+    openLine();
+    const QString path = file("%\nO1000\nN10 G00 X0\nM30\n%\n");
+    for (const bool lineEmpties : {true, false}) {
+        SCOPED_TRACE(lineEmpties ? "the line empties" : "the line stays held");
+        m_received.clear();
+        SerialSender sender;
+        sender.setHoldThreshold(100);
+        auto held = std::make_unique<HeldDrain>();
+        HeldDrain *drain = held.get();
+        sender.setDrain(std::move(held));
+        QSignalSpy finished(&sender, &SerialSender::finished);
+        QSignalSpy cancelled(&sender, &SerialSender::cancelled);
+        QList<bool> waiting;
+        QObject::connect(&sender, &SerialSender::waitingForMachine, [&](bool w) { waiting << w; });
+        ASSERT_TRUE(sender.start(m_line.port(), path));
+
+        // Every byte has left the driver, the program's end too, but the line is not empty yet.
+        ASSERT_TRUE(runUntil([&] { return m_received == "%\r\nO1000\r\nN10 G00 X0\r\nM30\r\n%\r\n"; }));
+        ASSERT_TRUE(runUntil([&] { return drain->starts == 1; }));
+        ASSERT_TRUE(runUntil([&] { return !waiting.isEmpty(); }));
+        EXPECT_TRUE(finished.isEmpty()) << "no success while the line still holds the program's end";
+        EXPECT_TRUE(sender.isRunning());
+
+        if (lineEmpties) {
+            drain->release();
+            ASSERT_TRUE(runUntil([&] { return !finished.isEmpty(); }));
+            EXPECT_TRUE(drain->portOpenWhenEmpty);
+            EXPECT_EQ(waiting, (QList<bool> {true, false}));
+        } else {
+            sender.cancel();
+            EXPECT_EQ(cancelled.size(), 1);
+            EXPECT_EQ(drain->aborts, 1);
+            const QDeadlineTimer settle(300);
+            runUntil([&] { return settle.hasExpired(); });
+            EXPECT_TRUE(finished.isEmpty());
+        }
+    }
+}
+
+TEST_F(SerialSenderTest, LineErrorsCountedDuringTheSendAreReported)
+{
+    openLine();
+    const QString path = file(QByteArray("N10 G01 X1.\n").repeated(500));
+    using Reading = std::optional<LineErrorCounts>;
+    const struct
+    {
+        const char *name;
+        QList<Reading> readings; ///< the last one repeats
+        LineErrorCounts expected;
+    } cases[] = {
+        {"a line without counters", {std::nullopt}, {}},
+        {"errors from before the send", {LineErrorCounts {7, 1, 0, 2}}, {}},
+        {"framing and overrun", {LineErrorCounts {7, 0, 0, 0}, LineErrorCounts {8, 0, 2, 0}}, {1, 0, 2, 0}},
+        {"parity and break", {LineErrorCounts {}, LineErrorCounts {0, 3, 0, 1}}, {0, 3, 0, 1}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SerialSender sender;
+        sender.setErrorCounterSource(scriptedCounters(c.readings));
+        QSignalSpy finished(&sender, &SerialSender::finished);
+        QSignalSpy counted(&sender, &SerialSender::lineErrorsCounted);
+        ASSERT_TRUE(sender.start(m_line.port(), path));
+        ASSERT_TRUE(runUntil([&] { return !finished.isEmpty(); }));
+        EXPECT_EQ(sender.lineErrors(), c.expected);
+        EXPECT_EQ(counted.isEmpty(), !c.expected.any());
+    }
 }
 
 TEST_F(SerialSenderTest, BytesFromTheMachineAreCountedAndDiscarded)

@@ -4,13 +4,16 @@
 #include "i18n/ApplyLanguage.h"
 #include "i18n/Catalogue.h"
 #include "machines/CurrentMachine.h"
+#include "support/HeldDrain.h"
 #include "support/PseudoTerminalPair.h"
+#include "support/ScriptedCounters.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFiles.h"
 #include "transfer/SerialLinePanel.h"
 #include "transfer/TForm_Transfer_SERIAL232.h"
 #include "transfer/TForm_Transfer_SERIAL232_R.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -21,7 +24,14 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <QToolButton>
+
+#include <fcntl.h>
+#include <memory>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -69,6 +79,29 @@ private:
     {
         m_machine.write(bytes);
         QVERIFY(m_machine.waitForBytesWritten(2000));
+    }
+
+    /// Bytes that reached \a device's input and were not read, looked at without reading them.
+    static int bytesWaitingAt(const QString &device)
+    {
+        const int fd = ::open(QFile::encodeName(device).constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+        int waiting = 0;
+        if (fd >= 0) {
+            ::ioctl(fd, FIONREAD, &waiting);
+            ::close(fd);
+        }
+        return waiting;
+    }
+
+    /// A program of about 97 KB with bare LF line ends, ending in M30 and %.
+    static QByteArray longProgram()
+    {
+        QByteArray program = "%\nO1000\n";
+        for (int n = 1; program.size() < 97 * 1024; ++n) {
+            program += "N" + QByteArray::number(n) + " G01 X" + QByteArray::number(n % 400) + ".5 Y-"
+                + QByteArray::number(n % 300) + ".25\n";
+        }
+        return program + "M30\n%\n";
     }
 
     static QWidget *child(QWidget &window, const QString &name) { return window.findChild<QWidget *>(name); }
@@ -201,6 +234,105 @@ private Q_SLOTS:
         QVERIFY(!window.line().isOpen());
     }
 
+    void aMachineThatHoldsTheLineInTheMiddleOfASendGetsEveryByte()
+    {
+        if (!startLine()) {
+            QSKIP("socat is not available");
+        }
+        ScriptedDialogs dialogs;
+        TForm_Transfer_SERIAL232 window(m_settings);
+        CurrentMachine machine = m_current;
+        machine.SerialFlow = u"4"_s; // SOFTWARE
+        const QString file = m_dir.filePath(u"O16.nc"_s);
+        const QByteArray program = longProgram();
+        TestFiles::write(file, program);
+        QByteArray expected = program;
+        expected.replace("\n", "\r\n");
+        QStringList statuses;
+        auto *status = window.findChild<QLabel *>(u"StatusText"_s);
+        bool held = false;
+        connect(&m_machine, &QSerialPort::readyRead, &window, [&] {
+            statuses << status->text();
+            if (!held && m_received.size() >= 100) {
+                held = true;
+                m_machine.write("\x13"); // XOFF, and XON a while later
+                QTimer::singleShot(1500, &window, [this] { m_machine.write("\x11"); });
+            }
+        });
+        QVERIFY(window.prepareSend(machine, file));
+        button(window, u"BitBtn1"_s)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialogs.shown().isEmpty(), 30000);
+        QCOMPARE(dialogs.shownTexts(), QStringList {u"INFORMATION: The File \""_s + file + u"\" Successfully sent."_s});
+        QVERIFY(held);
+        QTRY_COMPARE(m_received.size(), expected.size());
+        QCOMPARE(m_received, expected);
+        QVERIFY(m_received.endsWith("M30\r\n%\r\n"));
+        QVERIFY(!window.line().isOpen());
+    }
+
+    void theEndOfASendIsReportedOnlyOnceTheLineIsEmpty()
+    {
+        for (const bool lineEmpties : {true, false}) {
+            if (!startLine()) {
+                QSKIP("socat is not available");
+            }
+            ScriptedDialogs dialogs;
+            TForm_Transfer_SERIAL232 window(m_settings);
+            auto held = std::make_unique<HeldDrain>();
+            HeldDrain *drain = held.get();
+            window.sender().setDrain(std::move(held));
+            const QString file = m_dir.filePath(u"O17.nc"_s);
+            TestFiles::write(file, "%\nO1000\nN10 G00 X0\nM30\n%\n");
+            QVERIFY(window.prepareSend(m_current, file));
+            button(window, u"BitBtn1"_s)->click();
+
+            // The machine has the program's end, but the line still holds it.
+            QTRY_COMPARE(m_received, QByteArray("%\r\nO1000\r\nN10 G00 X0\r\nM30\r\n%\r\n"));
+            QTRY_COMPARE_WITH_TIMEOUT(window.statusText(), u"Waiting for the machine to accept data..."_s, 10000);
+            QVERIFY(dialogs.shown().isEmpty());
+            QVERIFY(window.line().isOpen());
+            if (lineEmpties) {
+                drain->release();
+                QTRY_COMPARE(dialogs.shownTexts(),
+                             QStringList {u"INFORMATION: The File \""_s + file + u"\" Successfully sent."_s});
+                QVERIFY(drain->portOpenWhenEmpty);
+            } else {
+                button(window, u"BitBtn3"_s)->click();
+                QCOMPARE(dialogs.shownTexts(), QStringList {u"INFORMATION: Operation Cancelled."_s});
+                QCOMPARE(drain->aborts, 1);
+                QTest::qWait(300);
+                QCOMPARE(dialogs.shownTexts().size(), 1);
+            }
+            QVERIFY(!window.line().isOpen());
+            stopLine();
+        }
+    }
+
+    void lineErrorsOfASendAreReportedWithTheirCounts()
+    {
+        if (!startLine()) {
+            QSKIP("socat is not available");
+        }
+        ScriptedDialogs dialogs;
+        TForm_Transfer_SERIAL232 window(m_settings);
+        window.sender().setErrorCounterSource(
+            scriptedCounters({LineErrorCounts {4, 0, 0, 0}, LineErrorCounts {5, 0, 2, 0}}));
+        const QString file = m_dir.filePath(u"O18.nc"_s);
+        TestFiles::write(file, "%\nN10 G00\n%\n");
+        QVERIFY(window.prepareSend(m_current, file));
+        button(window, u"BitBtn1"_s)->click();
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs.shown().size(), 1, 10000);
+        QCOMPARE(
+            dialogs.shownTexts(),
+            QStringList {u"ATTENTION: The File \""_s + file
+                         + u"\" was sent, but the line counted errors (framing 1, parity 0, overrun 2, break 0). "
+                           "An XON or XOFF from the machine may have been lost: check the program on the machine."_s});
+        QCOMPARE(dialogs.shown().first().kind, MessageKind::Attention);
+        QCOMPARE(window.statusText(), u"Line errors: framing 1, parity 0, overrun 2, break 0"_s);
+        QTRY_COMPARE(m_received, QByteArray("%\r\nN10 G00\r\n%\r\n"));
+        QVERIFY(!window.line().isOpen());
+    }
+
     void aPortThatCannotOpenKeepsTheWindowOpen()
     {
         ScriptedDialogs dialogs;
@@ -289,6 +421,142 @@ private Q_SLOTS:
         QCOMPARE(TestFiles::read(path), program);
         QCOMPARE(window.result(), int(QDialog::Accepted));
         QVERIFY(!window.line().isOpen());
+    }
+
+    void lineErrorsOfAReceptionSayTheDataMayBeDamaged()
+    {
+        if (!startLine()) {
+            QSKIP("socat is not available");
+        }
+        ScriptedDialogs dialogs;
+        TForm_Transfer_SERIAL232_R window(m_settings);
+        window.receiver().setIdleInterval(100);
+        window.receiver().setErrorCounterSource(
+            scriptedCounters({LineErrorCounts {0, 1, 0, 0}, LineErrorCounts {0, 4, 0, 1}}));
+        QVERIFY(window.prepareReceive(m_current));
+        edit(window, u"Edit8"_s)->setText(u"O0018.nc"_s);
+        button(window, u"BitBtn2"_s)->click();
+        machineSends("%\r\nN10 G00\r\n%\r\n");
+        QTRY_COMPARE(dialogs.shown().size(), 1);
+        QCOMPARE(dialogs.shownTexts(),
+                 QStringList {u"ATTENTION: The line counted errors while receiving (framing 0, parity 3, overrun 0, "
+                              "break 1). The received data may be damaged: check it before it runs on a machine. "
+                              "It can still be saved."_s});
+        QCOMPARE(window.statusText(),
+                 u"CNC File Data Received with line errors: framing 0, parity 3, overrun 0, break 1"_s);
+        auto *save = button(window, u"BitBtn4"_s);
+        QVERIFY(save->isEnabled());
+        save->click();
+        const QString path = m_current.ProgramsDir + u"O0018.nc"_s;
+        QCOMPARE(dialogs.shownTexts().last(),
+                 QString(u"INFORMATION: The File \""_s + path + u"\"was saved successfully."_s));
+        QCOMPARE(TestFiles::read(path), QByteArray("%\r\nN10 G00\r\n%\r\n"));
+    }
+
+    void bytesThatArriveWhileTheSaveIsShownAreOffered()
+    {
+        using Answer = UserDialogs::Answer;
+        const QByteArray program = "%\r\nO0019\r\nN10 G00\r\nM30\r\n%\r\n";
+        const QByteArray late = "\r\nN99\r\n%\r\n";
+        const struct
+        {
+            const char *name;
+            QList<Answer> answers;
+            bool newFile;
+            bool readWhileShown; ///< the window reads them while the box is up, or only when it closes
+            QByteArray saved;
+            QByteArray inNewFile;
+        } cases[] = {
+            {"appended", {Answer::Yes, Answer::Yes}, false, true, program + late, {}},
+            {"appended from the driver", {Answer::Yes, Answer::Yes}, false, false, program + late, {}},
+            {"as a new file", {Answer::Yes, Answer::No}, true, true, program, late},
+            {"dropped", {Answer::No}, false, true, program, {}},
+        };
+        for (const auto &c : cases) {
+            if (!startLine()) {
+                QSKIP("socat is not available");
+            }
+            ScriptedDialogs dialogs;
+            TForm_Transfer_SERIAL232_R window(m_settings);
+            window.receiver().setIdleInterval(100);
+            QVERIFY(window.prepareReceive(m_current));
+            const QString path = m_current.ProgramsDir + u"O0019.nc"_s;
+            const QString newPath = m_current.ProgramsDir + u"O0019-late.nc"_s;
+            QFile::remove(path);
+            QFile::remove(newPath);
+            edit(window, u"Edit8"_s)->setText(u"O0019.nc"_s);
+            button(window, u"BitBtn2"_s)->click();
+            machineSends(program);
+            QTRY_COMPARE(window.statusText(), u"CNC File Data Received successfully."_s);
+
+            const QString savedText = u"INFORMATION: The File \""_s + path + u"\"was saved successfully."_s;
+            bool lateSent = false;
+            dialogs.whileShown([&](const ScriptedDialogs::Shown &shown) {
+                if (shown.text != savedText || lateSent) {
+                    return;
+                }
+                lateSent = true;
+                // The machine sends more while the operator reads the box.
+                machineSends(late);
+                if (c.readWhileShown) {
+                    QVERIFY(QTest::qWaitFor(
+                        [&] { return window.receiver().data().size() == program.size() + late.size(); }));
+                } else {
+                    const QDeadlineTimer deadline(10000);
+                    while (bytesWaitingAt(m_pair->end()) < late.size() && !deadline.hasExpired()) {
+                        QThread::msleep(5);
+                    }
+                }
+            });
+            for (const Answer answer : c.answers) {
+                dialogs.answerNext(answer);
+            }
+            if (c.newFile) {
+                dialogs.chooseNext(newPath);
+            }
+            button(window, u"BitBtn4"_s)->click();
+
+            QStringList expected {savedText,
+                                  u"QUESTION: 10 more bytes arrived from the machine after the File \""_s + path
+                                      + u"\" was saved. Would You Like to Save them ?"_s};
+            if (c.answers.first() == Answer::Yes) {
+                expected << u"QUESTION: Add them to the end of the File \""_s + path
+                        + u"\" ? (No saves them as a new File.)"_s;
+                expected << u"INFORMATION: The File \""_s + (c.newFile ? newPath : path)
+                        + u"\"was saved successfully."_s;
+            }
+            QCOMPARE(dialogs.shownTexts(), expected);
+            QCOMPARE(TestFiles::read(path), c.saved);
+            QCOMPARE(QFileInfo::exists(newPath), c.newFile);
+            if (c.newFile) {
+                QCOMPARE(TestFiles::read(newPath), c.inNewFile);
+            }
+            QCOMPARE(window.result(), int(QDialog::Accepted));
+            QVERIFY(!window.line().isOpen());
+            stopLine();
+        }
+    }
+
+    void aReceptionStartsFromAnEmptyLine()
+    {
+        if (!startLine()) {
+            QSKIP("socat is not available");
+        }
+        ScriptedDialogs dialogs;
+        TForm_Transfer_SERIAL232_R window(m_settings);
+        window.receiver().setIdleInterval(100);
+        QVERIFY(window.prepareReceive(m_current));
+        // The machine's XON after an earlier send reaches the line while the port is closed.
+        machineSends("\x11");
+        QTRY_COMPARE(bytesWaitingAt(m_pair->end()), 1);
+        edit(window, u"Edit8"_s)->setText(u"O0020.nc"_s);
+        button(window, u"BitBtn2"_s)->click();
+        const QByteArray program = "%\r\nO0020\r\nN10 G00\r\n%\r\n";
+        machineSends(program);
+        QTRY_COMPARE(window.statusText(), u"CNC File Data Received successfully."_s);
+        QCOMPARE(window.receiver().data(), program);
+        button(window, u"BitBtn4"_s)->click();
+        QCOMPARE(TestFiles::read(m_current.ProgramsDir + u"O0020.nc"_s), program);
     }
 
     void cancelOffersToSave()
