@@ -3,6 +3,7 @@
 #include <QList>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -30,6 +31,25 @@ qsizetype utf16Length(QByteArrayView bytes)
     return units;
 }
 
+char lowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+}
+
+/// Whether a search that ignores case can find \a pattern by its bytes:
+/// ASCII only, and none of "k" and "s", which the Kelvin sign and the long s
+/// fold to.
+bool foldsOnlyWithinAscii(const QString &pattern)
+{
+    for (const QChar c : pattern) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80 || u == u'k' || u == u'K' || u == u's' || u == u'S') {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 qint64 BufferSearch::Window::byteAt(qsizetype index) const
@@ -53,7 +73,168 @@ BufferSearch::ByteRange BufferSearch::Window::bytesOf(const TextMatch &match) co
 BufferSearch::BufferSearch(QByteArrayView document, const TextSearch &search)
     : m_document(document)
     , m_search(search)
-{ }
+{
+    const SearchOptions &options = search.options();
+    if (options.regularExpression || search.pattern().isEmpty()) {
+        return;
+    }
+    if (options.caseSensitive) {
+        m_bytes = search.pattern().toUtf8();
+    } else if (foldsOnlyWithinAscii(search.pattern())) {
+        m_bytes = search.pattern().toUtf8();
+        std::transform(m_bytes.begin(), m_bytes.end(), m_bytes.begin(), lowerAscii);
+        m_foldAscii = true;
+    }
+}
+
+/// The next place of either of two bytes, as memchr finds one: each byte's
+/// next place is kept until the search passes it, so no stretch is scanned
+/// twice however often the other byte turns up.
+class BufferSearch::TwoBytes
+{
+public:
+    TwoBytes(const char *data, char a, char b, bool backwards)
+        : m_data(data)
+        , m_bytes {a, b}
+        , m_backwards(backwards)
+    { }
+
+    /// Forwards the first place in [from, end), backwards the last in
+    /// [start, to); -1 when there is none.
+    qint64 next(qint64 low, qint64 high)
+    {
+        qint64 best = -1;
+        for (int k = 0; k < (m_bytes[0] == m_bytes[1] ? 1 : 2); ++k) {
+            qint64 &cached = m_cached[k];
+            const bool stale = cached == kUnknown
+                || (m_backwards ? (cached >= high || (cached >= 0 && cached < low)) : (cached >= 0 && cached < low));
+            if (stale) {
+                const void *hit = m_backwards ? memrchr(m_data + low, m_bytes[k], size_t(high - low))
+                                              : std::memchr(m_data + low, m_bytes[k], size_t(high - low));
+                cached = hit ? static_cast<const char *>(hit) - m_data : -1;
+            }
+            if (cached >= 0 && cached >= low && cached < high
+                && (best < 0 || (m_backwards ? cached > best : cached < best))) {
+                best = cached;
+            }
+        }
+        return best;
+    }
+
+private:
+    static constexpr qint64 kUnknown = -2;
+    const char *m_data;
+    char m_bytes[2];
+    bool m_backwards;
+    qint64 m_cached[2] = {kUnknown, kUnknown};
+};
+
+BufferSearch::TwoBytes BufferSearch::firstBytes(bool backwards) const
+{
+    // Both cases of the first byte when case is ignored; the places found
+    // are kept for the whole walk, so each stretch is scanned once.
+    const char first = m_bytes.front();
+    const char upper = m_foldAscii && first >= 'a' && first <= 'z' ? char(first - ('a' - 'A')) : first;
+    return TwoBytes(m_document.data(), first, upper, backwards);
+}
+
+bool BufferSearch::bytesMatchAt(qint64 at) const
+{
+    const char *data = m_document.data() + at;
+    for (qint64 i = 1, n = m_bytes.size(); i < n; ++i) {
+        if ((m_foldAscii ? lowerAscii(data[i]) : data[i]) != m_bytes[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+qint64 BufferSearch::bytesForward(TwoBytes &starts, qint64 from, qint64 end) const
+{
+    const qint64 lastStart = end - m_bytes.size();
+    for (qint64 at = from; at <= lastStart;) {
+        const qint64 candidate = starts.next(at, lastStart + 1);
+        if (candidate < 0) {
+            return -1;
+        }
+        if (bytesMatchAt(candidate)) {
+            return candidate;
+        }
+        at = candidate + 1;
+    }
+    return -1;
+}
+
+qint64 BufferSearch::bytesBackward(TwoBytes &starts, qint64 start, qint64 to) const
+{
+    for (qint64 high = to - m_bytes.size() + 1; high > start;) {
+        const qint64 candidate = starts.next(start, high);
+        if (candidate < 0) {
+            return -1;
+        }
+        if (bytesMatchAt(candidate)) {
+            return candidate;
+        }
+        high = candidate;
+    }
+    return -1;
+}
+
+bool BufferSearch::isWholeWordAt(qint64 start, qint64 end) const
+{
+    // As the text search sees it: the code unit on either side, so a
+    // character beyond the 16-bit range (two units) never joins a word.
+    const auto touches = [this](qint64 first, qint64 last) {
+        const QString character = QString::fromUtf8(m_document.sliced(first, last - first));
+        return character.size() == 1 && TextSearch::isWordCharacter(character.front());
+    };
+    return !(start > 0 && touches(previousCharacter(start), start))
+        && !(end < m_document.size() && touches(end, nextCharacter(end)));
+}
+
+void BufferSearch::walkBytesForward(qint64 from, qint64 end, const Visit &visit) const
+{
+    const Window none;
+    const bool wholeWords = m_search.options().wholeWords;
+    TwoBytes starts = firstBytes(false);
+    for (qint64 at = from;;) {
+        const qint64 found = bytesForward(starts, at, end);
+        if (found < 0) {
+            return;
+        }
+        const ByteRange range {found, found + m_bytes.size()};
+        if (wholeWords && !isWholeWordAt(range.start, range.end)) {
+            at = found + 1;
+            continue;
+        }
+        if (!visit(range, none, {})) {
+            return;
+        }
+        at = range.end;
+    }
+}
+
+void BufferSearch::walkBytesBackward(qint64 start, qint64 to, const Visit &visit) const
+{
+    const Window none;
+    const bool wholeWords = m_search.options().wholeWords;
+    TwoBytes starts = firstBytes(true);
+    for (qint64 bound = to;;) {
+        const qint64 found = bytesBackward(starts, start, bound);
+        if (found < 0) {
+            return;
+        }
+        const ByteRange range {found, found + m_bytes.size()};
+        if (wholeWords && !isWholeWordAt(range.start, range.end)) {
+            bound = range.end - 1;
+            continue;
+        }
+        if (!visit(range, none, {})) {
+            return;
+        }
+        bound = range.start;
+    }
+}
 
 qint64 BufferSearch::characterStart(qint64 position) const
 {
@@ -121,6 +302,10 @@ void BufferSearch::walkForward(qint64 from, qint64 end, const Visit &visit) cons
     if (from >= end || !searchable()) {
         return;
     }
+    if (byBytes()) {
+        walkBytesForward(from, end, visit);
+        return;
+    }
     if (m_search.options().regularExpression) {
         const qint64 line = lineStart(from);
         const Window window = decode(line, end);
@@ -167,6 +352,10 @@ void BufferSearch::walkBackward(qint64 start, qint64 to, const Visit &visit) con
     start = characterStart(start);
     to = characterStart(std::min<qint64>(to, m_document.size()));
     if (start >= to || !searchable()) {
+        return;
+    }
+    if (byBytes()) {
+        walkBytesBackward(start, to, visit);
         return;
     }
     if (m_search.options().regularExpression) {

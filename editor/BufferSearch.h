@@ -105,7 +105,23 @@ private:
     qint64 longestMatch() const;
     bool searchable() const;
 
+    /// Byte runs equal to the pattern's bytes, ignoring ASCII case when
+    /// m_foldAscii, are exactly the occurrences of a plain search whose
+    /// pattern allows it: one that minds case, or an ASCII one with no letter
+    /// that a character outside ASCII folds to.
+    bool byBytes() const { return !m_bytes.isEmpty(); }
+    class TwoBytes;
+    TwoBytes firstBytes(bool backwards) const;
+    bool bytesMatchAt(qint64 at) const;
+    qint64 bytesForward(TwoBytes &starts, qint64 from, qint64 end) const;
+    qint64 bytesBackward(TwoBytes &starts, qint64 start, qint64 to) const;
+    bool isWholeWordAt(qint64 start, qint64 end) const;
+    void walkBytesForward(qint64 from, qint64 end, const Visit &visit) const;
+    void walkBytesBackward(qint64 start, qint64 to, const Visit &visit) const;
+
     QByteArrayView m_document;
     const TextSearch &m_search;
     qint64 m_pieceSize = 256 * 1024;
+    QByteArray m_bytes; ///< the pattern's bytes, lower case when m_foldAscii; empty when not byBytes()
+    bool m_foldAscii = false;
 };

@@ -109,6 +109,21 @@ void ProgramEditor::applyFont(const QString &family, int pointSize)
     }
 }
 
+ProgramEditor::QuietEdit::QuietEdit(ProgramEditor *editor)
+    : m_editor(editor)
+    , m_mask(editor->SendScintilla(SCI_GETMODEVENTMASK))
+{
+    m_editor->SendScintilla(SCI_SETMODEVENTMASK, 0UL);
+    m_editor->beginUndoAction();
+}
+
+ProgramEditor::QuietEdit::~QuietEdit()
+{
+    m_editor->endUndoAction();
+    m_editor->SendScintilla(SCI_SETMODEVENTMASK, static_cast<unsigned long>(m_mask));
+    m_editor->refreshGutter();
+}
+
 QString ProgramEditor::gutterText(int line) const
 {
     return QStringLiteral("%1").arg(line + 1, m_gutterDigits, 10, QLatin1Char('0'));

@@ -30,6 +30,22 @@ public:
     /// of 0 its size.
     void applyFont(const QString &family, int pointSize);
 
+    /// One undo step during which the editor reports no modifications: the
+    /// reports (each carrying the text changed) would cost more than a large
+    /// change itself. The gutter follows once the step ends.
+    class QuietEdit
+    {
+    public:
+        explicit QuietEdit(ProgramEditor *editor);
+        ~QuietEdit();
+        QuietEdit(const QuietEdit &) = delete;
+        QuietEdit &operator=(const QuietEdit &) = delete;
+
+    private:
+        ProgramEditor *m_editor;
+        long m_mask;
+    };
+
     /// The number of digits the gutter pads line numbers to.
     int gutterDigits() const { return m_gutterDigits; }
     /// The gutter's text for line \a line (0-based).

@@ -314,6 +314,7 @@ int SearchReplace::replaceAll(ProgramEditor *editor, const TextSearch &search, S
             const BufferSearch::Edit edit = buffer.replaceRest(match, scope.start, backwards ? scope.from : scope.end,
                                                                backwards, m_settings.ReplaceText);
             found += edit.count - 1;
+            const ProgramEditor::QuietEdit quiet(editor);
             apply(edit.range, edit.bytes);
             last = edit.last;
         }

@@ -2,11 +2,6 @@
 
 namespace {
 
-bool isWordChar(QChar c)
-{
-    return c.isLetterOrNumber() || c == u'_';
-}
-
 constexpr QStringView kNotWordBefore = u"(?<![\\p{L}\\p{N}_])(?:";
 constexpr QStringView kNotWordAfter = u")(?![\\p{L}\\p{N}_])";
 
@@ -51,6 +46,11 @@ TextSearch::TextSearch(const QString &pattern, const SearchOptions &options)
     m_regex.optimize();
 }
 
+bool TextSearch::isWordCharacter(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_';
+}
+
 bool TextSearch::isValid() const
 {
     return m_error.isEmpty();
@@ -64,7 +64,7 @@ QString TextSearch::errorString() const
 bool TextSearch::isWholeWord(QStringView text, qsizetype start, qsizetype length) const
 {
     const qsizetype end = start + length;
-    return (start == 0 || !isWordChar(text[start - 1])) && (end >= text.size() || !isWordChar(text[end]));
+    return (start == 0 || !TextSearch::isWordCharacter(text[start - 1])) && (end >= text.size() || !TextSearch::isWordCharacter(text[end]));
 }
 
 TextMatch TextSearch::regexForward(QStringView text, qsizetype from, qsizetype end) const

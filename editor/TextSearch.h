@@ -59,6 +59,10 @@ public:
 
     /// False only for a regular expression with an error.
     bool isValid() const;
+
+    /// True for the characters that may not touch a whole-words occurrence:
+    /// letters, digits and '_'.
+    static bool isWordCharacter(QChar c);
     /// The regular expression's own description of its error.
     QString errorString() const;
 

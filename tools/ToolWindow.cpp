@@ -56,32 +56,6 @@ QString documentText(const QByteArray &source)
     return text;
 }
 
-/// One undo step during which the editor reports no modifications: a run
-/// never adds or removes lines, and the reports (each carrying the text
-/// changed) would cost more than the change itself on a large program.
-class QuietEdit
-{
-public:
-    explicit QuietEdit(ProgramEditor *editor)
-        : m_editor(editor)
-        , m_mask(send(editor, QsciScintillaBase::SCI_GETMODEVENTMASK))
-    {
-        send(m_editor, QsciScintillaBase::SCI_SETMODEVENTMASK, 0);
-        m_editor->beginUndoAction();
-    }
-    ~QuietEdit()
-    {
-        m_editor->endUndoAction();
-        send(m_editor, QsciScintillaBase::SCI_SETMODEVENTMASK, static_cast<unsigned long>(m_mask));
-    }
-    QuietEdit(const QuietEdit &) = delete;
-    QuietEdit &operator=(const QuietEdit &) = delete;
-
-private:
-    ProgramEditor *m_editor;
-    long m_mask;
-};
-
 } // namespace
 
 ToolWindow::ToolWindow(TForm_Main &main, const Identity &identity)
@@ -262,7 +236,7 @@ void ToolWindow::finishRun(ProgramEditor *editor, qsizetype lineCount, const QBy
 
 void ToolWindow::replaceLines(ProgramEditor *editor, const QList<LineChange> &changes)
 {
-    const QuietEdit quiet(editor);
+    const ProgramEditor::QuietEdit quiet(editor);
     for (const LineChange &change : changes) {
         const int line = static_cast<int>(change.index);
         const long start = send(editor, QsciScintillaBase::SCI_POSITIONFROMLINE, line);
@@ -276,7 +250,7 @@ void ToolWindow::replaceLines(ProgramEditor *editor, const QList<LineChange> &ch
 
 void ToolWindow::replaceText(ProgramEditor *editor, const QByteArray &text)
 {
-    const QuietEdit quiet(editor);
+    const ProgramEditor::QuietEdit quiet(editor);
     send(editor, QsciScintillaBase::SCI_SETTARGETRANGE, 0, send(editor, QsciScintillaBase::SCI_GETLENGTH));
     editor->SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, static_cast<unsigned long>(text.size()),
                           text.constData());
@@ -286,7 +260,7 @@ void ToolWindow::markModified(ProgramEditor *editor)
 {
     // The editor has no way to raise its modified flag by itself: a blank put
     // in and taken out again, as one undo step, leaves the text as it was.
-    const QuietEdit quiet(editor);
+    const ProgramEditor::QuietEdit quiet(editor);
     editor->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 0UL, " ");
     send(editor, QsciScintillaBase::SCI_DELETERANGE, 0, 1);
 }

@@ -1,9 +1,15 @@
 // Reading, showing, colouring and saving a 1,000,000-line milling program.
+#include "app/ProgramWindows.h"
+#include "app/TForm_Main.h"
+#include "editor/BufferSearch.h"
+#include "editor/EditorDocuments.h"
 #include "editor/GCodeLexer.h"
 #include "editor/ProgramEditor.h"
 #include "editor/ProgramFile.h"
 #include "editor/TSynSampleSyn.h"
+#include "editor/SearchReplace.h"
 #include "editor/TextSearch.h"
+#include "editor/dlgConfirmReplace.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -399,18 +405,101 @@ int main(int argc, char *argv[])
         setTextQuietly(*editor, text);
         keepBest(quietSetText, watch.elapsed());
 
-        // A find that fails: the document's text taken from the editor's
-        // buffer, as the find does, then searched to its end.
+        // A find that fails: the editor's buffer searched to its end, as the find does.
         for (const bool regex : {false, true}) {
             watch.restart();
             const long length = editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
             const auto *bytes
                 = static_cast<const char *>(editor->SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
-            const QString document = QString::fromUtf8(bytes, length);
             const TextSearch search(regex ? QStringLiteral("G0[5-9] X[0-9]+Q") : QStringLiteral("Q4711X"),
                                     SearchOptions {false, false, regex});
-            findFailed = findFailed && !search.findForward(document, 0, document.size()).found();
+            findFailed = findFailed && !BufferSearch(QByteArrayView(bytes, length), search).findForward(0, length).found();
             keepBest(regex ? regexFind : plainFind, watch.elapsed());
+        }
+    }
+
+    // Find next and replace all as the ribbon runs them, in a document tab.
+    Timing findNext;
+    Timing replaceBySelf;
+    Timing replaceAll;
+    Timing editorReplace;
+    bool findNextRight = true;
+    bool replacedBySelf = true;
+    bool replacedAll = true;
+    int occurrences = 0;
+    {
+        QTemporaryDir programDir;
+        ProgramWindows windows({programDir.path(), std::chrono::milliseconds(0)});
+        SearchReplace search(*windows.main);
+        EditorDocuments &documents = windows.main->documents();
+        // A word on every tenth line: 100,000 occurrences of it.
+        QString marked;
+        marked.reserve(text.size() + text.size() / 30);
+        qsizetype lineStart = 0;
+        for (int lineNumber = 0; lineStart < text.size(); ++lineNumber) {
+            qsizetype lineEnd = text.indexOf(u'\n', lineStart);
+            lineEnd = lineEnd < 0 ? text.size() : lineEnd;
+            marked += QStringView(text).sliced(lineStart, lineEnd - lineStart);
+            if (lineNumber % 10 == 5) {
+                marked += u" M08";
+                ++occurrences;
+            }
+            if (lineEnd < text.size()) {
+                marked += u'\n';
+            }
+            lineStart = lineEnd + 1;
+        }
+        search.setDialogRunner([](QDialog &) { return int(TConfirmReplaceDialog::YesToAll); });
+        for (int i = 0; i < kRepeats; ++i) {
+            documents.newDocument();
+            ProgramEditor *editor = documents.activeEditor();
+            editor->loadProgram({marked, program->format});
+            editor->resize(1000, 800);
+
+            // The caret a hundred lines from the end; the program's end lies after it.
+            SearchSettings &settings = search.settings();
+            settings.SearchText = QStringLiteral("M30");
+            settings.SearchRegex = false;
+            settings.ContinueFromCaret = true;
+            editor->setCursorPosition(editor->lines() - 100, 0);
+            Stopwatch watch;
+            const int found = search.RunSearchReplace(false, false);
+            keepBest(findNext, watch.elapsed());
+            findNextRight = findNextRight && found == 1 && editor->selectedText() == u"M30";
+
+            // A word replaced by itself: nothing to change, so nothing is visited.
+            settings.SearchText = QStringLiteral("M08");
+            settings.ReplaceText = QStringLiteral("M08");
+            settings.ContinueFromCaret = false;
+            editor->setCursorPosition(0, 0);
+            watch.restart();
+            const int unchanged = search.RunSearchReplace(true, false);
+            keepBest(replaceBySelf, watch.elapsed());
+            replacedBySelf = replacedBySelf && unchanged == occurrences && !editor->isModified();
+
+            // Replaced by another: one edit of the editor from the first occurrence to the last.
+            settings.ReplaceText = QStringLiteral("M8");
+            const long lengthBefore = editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+            watch.restart();
+            const int replaced = search.RunSearchReplace(true, false);
+            keepBest(replaceAll, watch.elapsed());
+            replacedAll = replacedAll && replaced == occurrences
+                && editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH) == lengthBefore - occurrences;
+
+            // What the editor itself takes to replace that stretch by text of the same size.
+            const long length = editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+            const QByteArray same(static_cast<const char *>(editor->SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER)),
+                                  length);
+            watch.restart();
+            {
+                const ProgramEditor::QuietEdit quiet(editor);
+                editor->SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, 0UL, length);
+                editor->SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, static_cast<unsigned long>(same.size()),
+                                      same.constData());
+            }
+            keepBest(editorReplace, watch.elapsed());
+            editor->setModified(false);
+            documents.closeActive();
         }
     }
     const double wholeRunPeakMB = peakResidentMB();
@@ -436,6 +525,14 @@ int main(int argc, char *argv[])
     line("a find that fails, whole document", ms(plainFind), "<= read + decode = " + number(read.cpu, "ms"),
          findFailed && plainFind.cpu <= read.cpu);
     note("  the same with a regular expression", ms(regexFind));
+    line("find next, caret 100 lines before the end", ms(findNext), "<= 20 ms", findNextRight && findNext.cpu <= 20);
+    const QByteArray replaceFigure = "replace all of a word by itself, " + QByteArray::number(occurrences) + " times";
+    line(replaceFigure.constData(), ms(replaceBySelf), "<= 1.5 x failing find = " + number(1.5 * plainFind.cpu, "ms"),
+         replacedBySelf && replaceBySelf.cpu <= 1.5 * plainFind.cpu);
+    line("replace all of it by another word", ms(replaceAll),
+         "<= failing find + the editor's own edit + 50% = " + number(1.5 * (plainFind.cpu + editorReplace.cpu), "ms"),
+         replacedAll && replaceAll.cpu <= 1.5 * (plainFind.cpu + editorReplace.cpu));
+    note("  the editor replacing the whole text by itself", ms(editorReplace));
     line("saved file identical to the original", identical ? "yes" : "no", "yes", identical);
 
     line("first screen coloured (setText + paint)", ms(coloured.firstScreen),

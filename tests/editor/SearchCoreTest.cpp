@@ -354,34 +354,36 @@ TEST(BufferSearch, PiecesFindWhatTheWholeTextFinds)
         text += parts[(seed >> 16) % parts.size()];
     }
     const QByteArray document = text.toUtf8();
-    for (const SearchOptions &options : {SearchOptions {false, false, false}, SearchOptions {true, false, false},
-                                         SearchOptions {false, true, false}, SearchOptions {true, true, false}}) {
-        const TextSearch search(u"G41"_s, options);
-        QList<QByteArray> expected;
-        for (const TextMatch &m : search.findAll(text, 0, text.size())) {
-            expected << text.mid(m.start, m.length).toUtf8() + '@'
-                    + QByteArray::number(text.left(m.start).toUtf8().size());
-        }
-        for (const qint64 piece : {1, 5, 7, 64, 1 << 20}) {
-            BufferSearch buffer(document, search);
-            buffer.setPieceSize(piece);
-            QList<QByteArray> forwards;
-            for (ByteRange m = buffer.findForward(0, document.size()); m.found();
-                 m = buffer.findForward(m.end, document.size())) {
-                forwards << document.mid(m.start, m.end - m.start) + '@' + QByteArray::number(m.start);
+    // An ASCII text is compared as bytes; one that is not, and ignores case, is decoded piece by piece.
+    for (const QString &pattern : {u"G41"_s, u"€g41"_s, u"ÄG41Ä"_s})
+        for (const SearchOptions &options : {SearchOptions {false, false, false}, SearchOptions {true, false, false},
+                                             SearchOptions {false, true, false}, SearchOptions {true, true, false}}) {
+            const TextSearch search(pattern, options);
+            QList<QByteArray> expected;
+            for (const TextMatch &m : search.findAll(text, 0, text.size())) {
+                expected << text.mid(m.start, m.length).toUtf8() + '@'
+                        + QByteArray::number(text.left(m.start).toUtf8().size());
             }
-            EXPECT_EQ(forwards, expected) << "piece " << piece;
-            QList<QByteArray> backwards;
-            for (ByteRange m = buffer.findBackward(0, document.size()); m.found();
-                 m = buffer.findBackward(0, m.start)) {
-                backwards.prepend(document.mid(m.start, m.end - m.start) + '@' + QByteArray::number(m.start));
+            for (const qint64 piece : {1, 5, 7, 64, 1 << 20}) {
+                BufferSearch buffer(document, search);
+                buffer.setPieceSize(piece);
+                QList<QByteArray> forwards;
+                for (ByteRange m = buffer.findForward(0, document.size()); m.found();
+                     m = buffer.findForward(m.end, document.size())) {
+                    forwards << document.mid(m.start, m.end - m.start) + '@' + QByteArray::number(m.start);
+                }
+                EXPECT_EQ(forwards, expected) << pattern.toStdString() << " piece " << piece;
+                QList<QByteArray> backwards;
+                for (ByteRange m = buffer.findBackward(0, document.size()); m.found();
+                     m = buffer.findBackward(0, m.start)) {
+                    backwards.prepend(document.mid(m.start, m.end - m.start) + '@' + QByteArray::number(m.start));
+                }
+                // Backwards, overlapping occurrences may pair up differently; these cannot overlap.
+                EXPECT_EQ(backwards, expected) << "piece " << piece << " backwards";
+                EXPECT_EQ(buffer.count(0, document.size(), 0, false), expected.size());
+                EXPECT_EQ(buffer.count(0, document.size(), document.size(), true), expected.size());
             }
-            // Backwards, overlapping occurrences may pair up differently; these cannot overlap.
-            EXPECT_EQ(backwards, expected) << "piece " << piece << " backwards";
-            EXPECT_EQ(buffer.count(0, document.size(), 0, false), expected.size());
-            EXPECT_EQ(buffer.count(0, document.size(), document.size(), true), expected.size());
         }
-    }
 }
 
 TEST(BufferSearch, AScopeInTheMiddleSeesItsNeighboursForWholeWords)
