@@ -65,41 +65,39 @@ int toDigits(Wide c, char *digits)
     return count;
 }
 
-/// Appends 0.digits x 10^exponent in general notation. \a digits holds at
-/// most 15 digits with no trailing zero.
+/// Appends 0.digits x 10^exponent as a plain decimal: no exponent, since
+/// neither the tools nor a controller read one as part of a value ("1E-6"
+/// would be X1 and an E word). \a digits holds at most 15 digits with no
+/// trailing zero; a large power of ten gives a long text, written straight
+/// into \a out.
 void layOut(QString &out, bool negative, const char *digits, int count, int exponent, QChar decimalPoint)
 {
-    char16_t text[64];
-    char16_t *p = text;
+    qsizetype length = negative ? 1 : 0;
+    if (exponent <= 0) {
+        length += 2 + qsizetype(-exponent) + count; // "0." zeros digits
+    } else if (exponent >= count) {
+        length += exponent; // digits zeros
+    } else {
+        length += count + 1; // digits "." digits
+    }
+    const qsizetype base = out.size();
+    out.resize(base + length);
+    char16_t *p = reinterpret_cast<char16_t *>(out.data()) + base;
     auto put = [&p, digits](int from, int to) {
         for (int i = from; i < to; ++i) {
             *p++ = char16_t(digits[i]);
         }
     };
-    auto zeros = [&p](int n) {
-        for (int i = 0; i < n; ++i) {
-            *p++ = u'0';
-        }
+    auto zeros = [&p](qsizetype n) {
+        p = std::fill_n(p, n, u'0');
     };
     if (negative) {
         *p++ = u'-';
     }
-    if (exponent > kSignificantDigits || exponent < -4) {
-        put(0, 1);
-        if (count > 1) {
-            *p++ = decimalPoint.unicode();
-            put(1, count);
-        }
-        *p++ = u'E';
-        char power[16];
-        const auto written = std::to_chars(power, power + sizeof power, exponent - 1);
-        for (const char *c = power; c < written.ptr; ++c) {
-            *p++ = char16_t(*c);
-        }
-    } else if (exponent <= 0) {
+    if (exponent <= 0) {
         *p++ = u'0';
         *p++ = decimalPoint.unicode();
-        zeros(-exponent);
+        zeros(-qsizetype(exponent));
         put(0, count);
     } else if (exponent >= count) {
         put(0, count);
@@ -109,7 +107,6 @@ void layOut(QString &out, bool negative, const char *digits, int count, int expo
         *p++ = decimalPoint.unicode();
         put(exponent, count);
     }
-    out.append(reinterpret_cast<const QChar *>(text), p - text);
 }
 
 } // namespace
