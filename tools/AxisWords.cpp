@@ -1,6 +1,48 @@
 #include "tools/AxisWords.h"
 
+#include "tools/ShortCopy.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
+
+/// The index of the first character from \a from on that is \a letter or a
+/// stop character, or the line's size. Most characters are neither, so
+/// eight are looked at a time.
+qsizetype nextLetterOrStop(QStringView line, qsizetype from, QChar letter)
+{
+    const char16_t *const text = line.utf16();
+    const qsizetype n = line.size();
+    qsizetype i = from;
+#if defined(__SSE2__)
+    const __m128i wanted[] = {_mm_set1_epi16(short(letter.unicode())),
+                              _mm_set1_epi16(u'#'),
+                              _mm_set1_epi16(u'%'),
+                              _mm_set1_epi16(u'('),
+                              _mm_set1_epi16(u')'),
+                              _mm_set1_epi16(u'{'),
+                              _mm_set1_epi16(u'}')};
+    for (; i + 8 <= n; i += 8) {
+        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + i));
+        __m128i hit = _mm_cmpeq_epi16(chars, wanted[0]);
+        for (int k = 1; k < 7; ++k) {
+            hit = _mm_or_si128(hit, _mm_cmpeq_epi16(chars, wanted[k]));
+        }
+        const int mask = _mm_movemask_epi8(hit);
+        if (mask != 0) {
+            return i + __builtin_ctz(unsigned(mask)) / 2;
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        if (text[i] == letter.unicode() || AxisWords::isStopChar(QChar(text[i]))) {
+            return i;
+        }
+    }
+    return n;
+}
 
 bool isAsciiLetter(QChar c)
 {
@@ -97,6 +139,66 @@ QStringView macroPartWord(QStringView line, qsizetype from, QChar letter)
     return word;
 }
 
+/// Writes a line's new text straight into the output string, which is grown
+/// only when the text outruns the room given at the start (a number much
+/// longer than the value it replaces).
+class TextWriter
+{
+public:
+    TextWriter(QString &out, qsizetype room)
+        : m_out(out)
+        , m_base(out.size())
+    {
+        grow(0, room);
+    }
+
+    void put(const QChar *from, qsizetype count)
+    {
+        ensure(count);
+        copyShort(m_p, from, size_t(count) * sizeof(QChar));
+        m_p += count;
+    }
+
+    void put(QChar c)
+    {
+        ensure(1);
+        *m_p++ = c;
+    }
+
+    void put(const CncNumber &number)
+    {
+        qsizetype length = number.writeText(reinterpret_cast<char16_t *>(m_p), m_end - m_p);
+        if (length > m_end - m_p) {
+            ensure(length);
+            length = number.writeText(reinterpret_cast<char16_t *>(m_p), length);
+        }
+        m_p += length;
+    }
+
+    /// Cuts the output to what was written.
+    void finish() { m_out.resize(m_p - m_out.constData()); }
+
+private:
+    void ensure(qsizetype count)
+    {
+        if (m_end - m_p < count) {
+            grow(m_p - (m_out.constData() + m_base), count + 64);
+        }
+    }
+
+    void grow(qsizetype written, qsizetype room)
+    {
+        m_out.resize(m_base + written + room);
+        m_p = m_out.data() + m_base + written;
+        m_end = m_out.data() + m_out.size();
+    }
+
+    QString &m_out;
+    const qsizetype m_base;
+    QChar *m_p = nullptr;
+    QChar *m_end = nullptr;
+};
+
 } // namespace
 
 bool AxisWords::RewriteAxisWords(QStringView line, QChar letter, const Operation &operation,
@@ -104,14 +206,12 @@ bool AxisWords::RewriteAxisWords(QStringView line, QChar letter, const Operation
 {
     bool plus = options.plus;
     const qsizetype n = line.size();
+    const QChar *const text = line.data();
+    TextWriter writer(out, n + 32);
     qsizetype copied = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = line[i];
-        if (isStopChar(c)) {
+    for (qsizetype i = nextLetterOrStop(line, 0, letter); i < n; i = nextLetterOrStop(line, i + 1, letter)) {
+        if (isStopChar(text[i])) {
             break;
-        }
-        if (c != letter) {
-            continue;
         }
         const qsizetype end = valueEnd(line, i + 1);
         if (end == i + 1) {
@@ -123,19 +223,21 @@ bool AxisWords::RewriteAxisWords(QStringView line, QChar letter, const Operation
         }
         const std::optional<CncNumber> x = CncNumber::read(value, options.regionalSeparator, true);
         if (!x) {
+            writer.finish();
             fault = {LineFault::Kind::NotANumber, line.sliced(i, end - i).toString()};
             return false;
         }
         const CncNumber y = operation.negate ? -*x : *x + operation.addend;
-        out.append(line.sliced(copied, i + 1 - copied));
+        writer.put(text + copied, i + 1 - copied);
         if (plus && !y.isNegative()) {
-            out += u'+';
+            writer.put(u'+');
         }
-        y.appendText(out);
+        writer.put(y);
         copied = end;
         i = end - 1;
     }
-    out.append(line.sliced(copied));
+    writer.put(text + copied, n - copied);
+    writer.finish();
     return true;
 }
 

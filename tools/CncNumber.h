@@ -42,6 +42,10 @@ public:
     /// Appends toText() to \a out.
     void appendText(QString &out, QChar decimalPoint = u'.') const;
 
+    /// Writes toText() to \a buffer when it has \a room characters, and
+    /// returns the text's length; a longer text is not written.
+    qsizetype writeText(char16_t *buffer, qsizetype room, QChar decimalPoint = u'.') const;
+
     /// The value as an extended binary number.
     long double toLongDouble() const;
 

@@ -1,6 +1,7 @@
 #include "tools/ProgramStream.h"
 
 #include "app/Cp1252.h"
+#include "tools/ShortCopy.h"
 
 #include <QIODevice>
 #include <QtEndian>
@@ -85,7 +86,7 @@ public:
                 return;
             }
         }
-        std::memcpy(m_data.data() + m_size, data, size_t(size));
+        copyShort(m_data.data() + m_size, data, size_t(size));
         m_size += size;
     }
 
@@ -136,7 +137,9 @@ public:
     bool atEnd() const { return m_atEnd; }
     void consume(const char *to) { m_begin = to - m_data.data(); }
 
-    /// Reads more bytes behind the ones not consumed; false on a read error.
+    /// Reads more bytes behind the ones not consumed, until the buffer is
+    /// full or the input ends (a pipe hands out what it has, a few bytes
+    /// at times); false on a read error.
     bool more()
     {
         const qsizetype kept = m_end - m_begin;
@@ -148,12 +151,17 @@ public:
         if (m_end == qsizetype(m_data.size())) {
             m_data.resize(2 * m_data.size()); // a line longer than the buffer
         }
-        const qint64 read = m_device.read(m_data.data() + m_end, qsizetype(m_data.size()) - m_end);
-        if (read < 0) {
-            return false;
+        while (m_end < qsizetype(m_data.size())) {
+            const qint64 read = m_device.read(m_data.data() + m_end, qsizetype(m_data.size()) - m_end);
+            if (read < 0) {
+                return false;
+            }
+            if (read == 0) {
+                m_atEnd = true;
+                break;
+            }
+            m_end += read;
         }
-        m_atEnd = read == 0;
-        m_end += read;
         return true;
     }
 
@@ -169,6 +177,8 @@ private:
 struct AnsiCodec
 {
     static constexpr int kUnit = 1;
+
+    const CodePage &m_page = codePage();
 
     /// The first CR or LF in [p, end), or end.
     static const char *findBreak(const char *p, const char *end)
@@ -205,10 +215,10 @@ struct AnsiCodec
     }
 
     /// Decodes \a size bytes into \a out; returns the number of characters.
-    static qsizetype decode(const char *in, qsizetype size, char16_t *out)
+    qsizetype decode(const char *in, qsizetype size, char16_t *out) const
     {
         const auto *bytes = reinterpret_cast<const uchar *>(in);
-        const char16_t *table = codePage().table();
+        const char16_t *const table = m_page.table();
         qsizetype i = 0;
 #if defined(__SSE2__)
         // Most of a program is ASCII: sixteen bytes widened at a time.
@@ -231,7 +241,7 @@ struct AnsiCodec
         return size;
     }
 
-    static void encode(QStringView text, Output &output)
+    void encode(QStringView text, Output &output) const
     {
         const auto *in = reinterpret_cast<const char16_t *>(text.utf16());
         const qsizetype size = text.size();
@@ -244,7 +254,7 @@ struct AnsiCodec
             const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
             if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(chars, nonAscii), zero)) != 0xFFFF) {
                 for (int k = 0; k < 8; ++k) {
-                    out[i + k] = codePage().toByte(in[i + k]);
+                    out[i + k] = m_page.toByte(in[i + k]);
                 }
                 continue;
             }
@@ -252,7 +262,7 @@ struct AnsiCodec
         }
 #endif
         for (; i < size; ++i) {
-            out[i] = in[i] < 0x80 ? char(in[i]) : codePage().toByte(in[i]);
+            out[i] = in[i] < 0x80 ? char(in[i]) : m_page.toByte(in[i]);
         }
         output.commit(size);
     }
@@ -387,6 +397,7 @@ private:
             const int breakLength = lineBreak == whole ? -1 : codec.breakLength(lineBreak, whole, m_input.atEnd());
             if (breakLength < 0) {
                 if (!m_input.atEnd()) {
+                    keepPending();
                     if (!m_input.more()) {
                         return ProgramStream::Status::ReadFailed;
                     }
@@ -397,6 +408,7 @@ private:
                     return m_status;
                 }
                 m_input.consume(end);
+                keepPending();
                 return ProgramStream::Status::Completed;
             }
             if (!line(codec, begin, lineBreak - begin, breakLength, 0)) {
@@ -413,9 +425,8 @@ private:
     bool line(const Codec &codec, const char *bytes, qsizetype size, int breakLength, int stray)
     {
         ++m_lineNumber;
-        const qsizetype total = size + breakLength + stray;
         if (!transforms(m_lineNumber)) {
-            m_output.append(bytes, total);
+            unchanged(bytes);
             return true;
         }
         if (qsizetype(m_text.size()) < size + 1) {
@@ -429,9 +440,10 @@ private:
         switch (ToolRun::rewriteLine(QStringView(m_text.data(), length), m_plan.reading, m_plan.transform, m_newText,
                                      m_fault)) {
         case LineOutcome::Unchanged:
-            m_output.append(bytes, total);
+            unchanged(bytes);
             return true;
         case LineOutcome::Changed: {
+            keepPending();
             QStringView text = m_newText;
             if (stray != 0 && text.endsWith(QChar(kReplacementCharacter))) {
                 // The half character goes back as it was read.
@@ -452,9 +464,29 @@ private:
         return true;
     }
 
+    /// Notes the line at \a bytes as unchanged: unchanged lines in a row go
+    /// to the output in one piece when the next changed line comes or the
+    /// input buffer moves.
+    void unchanged(const char *bytes)
+    {
+        if (m_pending == nullptr) {
+            m_pending = bytes;
+        }
+    }
+
+    /// Writes the unchanged lines noted so far.
+    void keepPending()
+    {
+        if (m_pending != nullptr) {
+            m_output.append(m_pending, m_input.begin() - m_pending);
+            m_pending = nullptr;
+        }
+    }
+
     /// Copies the rest of the input as it is.
     ProgramStream::Status copyRest()
     {
+        keepPending();
         for (;;) {
             m_output.append(m_input.begin(), m_input.end() - m_input.begin());
             m_input.consume(m_input.end());
@@ -476,6 +508,7 @@ private:
     const qsizetype m_first;
     const qsizetype m_last; ///< -1 for the whole file
     qsizetype m_lineNumber = 0;
+    const char *m_pending = nullptr; ///< the first of the unchanged lines not yet written, in the input buffer
     std::vector<char16_t> m_text; ///< the line being worked on, decoded
     QString m_newText;
     LineFault m_fault;

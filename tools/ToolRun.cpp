@@ -3,6 +3,7 @@
 #include "i18n/Catalogue.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -10,6 +11,25 @@ namespace {
 qsizetype checkInterval(qsizetype count)
 {
     return std::clamp<qsizetype>(count / 200, 1, 4096);
+}
+
+/// QStringView::trimmed(), inline, as it runs twice for every line.
+QStringView trimmedView(QStringView text)
+{
+    const QChar *begin = text.begin();
+    const QChar *end = text.end();
+    while (begin != end && begin->isSpace()) {
+        ++begin;
+    }
+    while (end != begin && end[-1].isSpace()) {
+        --end;
+    }
+    return QStringView(begin, end);
+}
+
+bool sameText(QStringView a, QStringView b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), size_t(a.size()) * sizeof(QChar)) == 0;
 }
 
 ToolResult refused(const ToolRefusal &refusal)
@@ -98,7 +118,7 @@ ToolResult ToolRun::run(const ToolLines &lines, const ToolRange &range, ToolPlan
 LineOutcome ToolRun::rewriteLine(QStringView line, LineReading reading, const LineTransform &transform, QString &out,
                                  LineFault &fault)
 {
-    const QStringView oldTrimmed = line.trimmed();
+    const QStringView oldTrimmed = trimmedView(line);
     if (reading == LineReading::Trimmed) {
         line = oldTrimmed;
     } else if (oldTrimmed.isEmpty()) {
@@ -109,7 +129,7 @@ LineOutcome ToolRun::rewriteLine(QStringView line, LineReading reading, const Li
         out.resize(start);
         return LineOutcome::Refused;
     }
-    if (QStringView(out).sliced(start).trimmed() != oldTrimmed) {
+    if (!sameText(trimmedView(QStringView(out).sliced(start)), oldTrimmed)) {
         return LineOutcome::Changed;
     }
     out.resize(start);

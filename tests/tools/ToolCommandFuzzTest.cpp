@@ -11,17 +11,21 @@
 #include "support/TestFiles.h"
 #include "tools/ArcCentreTool.h"
 #include "tools/MirrorTool.h"
+#include "tools/ProgramStream.h"
 #include "tools/RenumberTool.h"
 #include "tools/SpacesTool.h"
 #include "tools/TranslateTool.h"
 #include "tools/cli/ToolCommand.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <random>
@@ -215,6 +219,7 @@ struct Command
 {
     QStringList arguments;
     std::function<ToolResult(const ToolLines &, const ToolRange &)> run;
+    std::function<ToolPlan()> plan;
     bool usageError = false;
 };
 
@@ -227,6 +232,9 @@ Command command(Generator &g)
         c.arguments = {QStringLiteral("spaces"), add ? QStringLiteral("--add") : QStringLiteral("--remove")};
         c.run = [add](const ToolLines &lines, const ToolRange &range) {
             return SpacesTool::run({add ? SpacesChoice::Add : SpacesChoice::Remove}, lines, range);
+        };
+        c.plan = [add] {
+            return SpacesTool::plan({add ? SpacesChoice::Add : SpacesChoice::Remove});
         };
         break;
     }
@@ -247,6 +255,9 @@ Command command(Generator &g)
         c.run = [options](const ToolLines &lines, const ToolRange &range) {
             return RenumberTool::run(options, lines, range);
         };
+        c.plan = [options] {
+            return RenumberTool::plan(options);
+        };
         break;
     }
     case 2: {
@@ -261,6 +272,9 @@ Command command(Generator &g)
         }
         c.run = [options](const ToolLines &lines, const ToolRange &range) {
             return ArcCentreTool::run(options, lines, range);
+        };
+        c.plan = [options] {
+            return ArcCentreTool::plan(options);
         };
         break;
     }
@@ -294,6 +308,9 @@ Command command(Generator &g)
         c.run = [options](const ToolLines &lines, const ToolRange &range) {
             return TranslateTool::run(options, lines, range);
         };
+        c.plan = [options] {
+            return TranslateTool::plan(options);
+        };
         break;
     }
     case 4: {
@@ -319,6 +336,9 @@ Command command(Generator &g)
         c.run = [options](const ToolLines &lines, const ToolRange &range) {
             return MirrorTool::run(options, lines, range);
         };
+        c.plan = [options] {
+            return MirrorTool::plan(options);
+        };
         break;
     }
     default:
@@ -338,6 +358,57 @@ Command command(Generator &g)
         break;
     }
     return c;
+}
+
+/// Hands out its bytes a few at a time, as a pipe or a slow share may: over
+/// many runs every place of a program falls on the end of a read, the
+/// middle of a CR LF and of a UTF-16 character included.
+class TrickleDevice : public QIODevice
+{
+public:
+    TrickleDevice(const QByteArray &bytes, quint32 seed)
+        : m_bytes(bytes)
+        , m_random(seed)
+    {
+        open(QIODevice::ReadOnly);
+    }
+
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 size = std::min({maxSize, qint64(1 + m_random() % 7), qint64(m_bytes.size() - m_position)});
+        std::memcpy(data, m_bytes.constData() + m_position, size_t(size));
+        m_position += size;
+        return size;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qsizetype m_position = 0;
+    std::mt19937 m_random;
+};
+
+/// \a plan streamed over \a bytes read a few bytes at a time; the output,
+/// or an empty array and \a refusal set.
+QByteArray trickled(const QByteArray &bytes, const ToolRange &range, const ToolPlan &plan, quint32 seed,
+                    ToolRefusal &refusal)
+{
+    TrickleDevice input(bytes, seed);
+    QByteArray output;
+    const ProgramStream::Result result
+        = ProgramStream::run(input, range, plan, [&output](const char *data, qsizetype size) {
+              output.append(data, size);
+              return true;
+          });
+    if (result.status == ProgramStream::Status::Refused) {
+        refusal = result.refusal;
+        return {};
+    }
+    EXPECT_EQ(result.status, ProgramStream::Status::Completed);
+    return output;
 }
 
 QByteArray readAll(std::FILE *file)
@@ -454,10 +525,17 @@ TEST(ToolCommandFuzz, RandomProgramsAndOptions)
         if (result.status == ToolStatus::Refused) {
             EXPECT_EQ(status, kToolRefused) << name;
             EXPECT_EQ(QString::fromUtf8(messages).trimmed(), input + u": " + result.refusal.message) << name;
+            ToolRefusal refusal;
+            EXPECT_TRUE(
+                trickled(program.bytes, range.value_or(ToolRange::whole()), c.plan(), quint32(run), refusal).isEmpty());
+            EXPECT_EQ(refusal.message, result.refusal.message) << name;
             continue;
         }
         ASSERT_EQ(status, kToolSuccess) << name << "\n  " << messages.toStdString();
         const QByteArray bytes = target <= 7 ? TestFiles::read(written) : printed;
+        ToolRefusal none;
+        EXPECT_EQ(trickled(program.bytes, range.value_or(ToolRange::whole()), c.plan(), quint32(run), none), bytes)
+            << name;
         const QByteArray expected = expectedOutput(program, result);
         EXPECT_EQ(bytes, expected) << name;
         if (result.changes.isEmpty()) {
@@ -472,6 +550,49 @@ TEST(ToolCommandFuzz, RandomProgramsAndOptions)
     EXPECT_GT(statuses[kToolSuccess], 4000);
     EXPECT_GT(statuses[kToolRefused], 100);
     EXPECT_GT(statuses[kToolUsageError], 500);
+}
+
+// Lines far longer than a read, in both encodings and with each kind of break.
+TEST(ToolCommandFuzz, LinesLongerThanTheReadBuffer)
+{
+    QString longLine;
+    for (int i = 0; i < 60000; ++i) {
+        longLine += u"X" + QString::number(i) + u".5 Y1 ";
+    }
+    const QStringList lines = {QStringLiteral("G01 X1"), longLine, QStringLiteral("M30"), longLine + u"(END)"};
+    const QStringList breaks
+        = {QStringLiteral("\r\n"), QStringLiteral("\r"), QStringLiteral("\n"), QStringLiteral("\r\n")};
+    TranslateOptions options;
+    options.x = true;
+    options.xOffset = QStringLiteral("-0.5");
+    const ToolResult result = TranslateTool::run(options, ToolRun::viewLines(lines), ToolRange::whole());
+    ASSERT_TRUE(result.completed());
+    const QStringList after = ToolTest::applied(lines, result);
+    for (const Encoding encoding : {Encoding::Ansi, Encoding::Utf16LE, Encoding::Utf16BE}) {
+        const QByteArray mark = encoding == Encoding::Utf16LE ? QByteArray("\xFF\xFE", 2)
+            : encoding == Encoding::Utf16BE                   ? QByteArray("\xFE\xFF", 2)
+                                                              : QByteArray();
+        QByteArray before = mark;
+        QByteArray expected = mark;
+        for (int i = 0; i < 4; ++i) {
+            before += encodeText(QString(lines[i] + breaks[i]), encoding);
+            expected += encodeText(QString(after[i] + breaks[i]), encoding);
+        }
+        QBuffer input(&before);
+        input.open(QIODevice::ReadOnly);
+        QByteArray output;
+        const ProgramStream::Result streamed = ProgramStream::run(
+            input, ToolRange::whole(), TranslateTool::plan(options), [&output](const char *data, qsizetype size) {
+                output.append(data, size);
+                return true;
+            });
+        EXPECT_EQ(streamed.status, ProgramStream::Status::Completed);
+        EXPECT_EQ(streamed.changedLines, 3);
+        EXPECT_TRUE(output == expected) << int(encoding);
+        ToolRefusal none;
+        EXPECT_TRUE(trickled(before, ToolRange::whole(), TranslateTool::plan(options), 7, none) == expected)
+            << int(encoding);
+    }
 }
 
 } // namespace
