@@ -44,6 +44,23 @@ qsizetype nextLetterOrStop(QStringView line, qsizetype from, QChar letter)
     return n;
 }
 
+/// Calls \a visit(letterAt, valueEnd) for each word of \a letter with a value
+/// before the first stop character, until it returns false.
+template<typename Visit> void forEachWord(QStringView line, QChar letter, Visit visit)
+{
+    const qsizetype n = line.size();
+    for (qsizetype i = nextLetterOrStop(line, 0, letter); i < n; i = nextLetterOrStop(line, i + 1, letter)) {
+        if (AxisWords::isStopChar(line[i])) {
+            return;
+        }
+        const qsizetype end = AxisWords::valueEnd(line, i + 1);
+        if (end > i + 1 && !visit(i, end)) {
+            return;
+        }
+        i = end - 1;
+    }
+}
+
 bool isAsciiLetter(QChar c)
 {
     const char16_t u = c.unicode();
@@ -205,40 +222,33 @@ bool AxisWords::RewriteAxisWords(QStringView line, QChar letter, const Operation
                                  const AxisWordOptions &options, QString &out, LineFault &fault)
 {
     bool plus = options.plus;
-    const qsizetype n = line.size();
+    bool numbers = true;
     const QChar *const text = line.data();
-    TextWriter writer(out, n + 32);
+    TextWriter writer(out, line.size() + 32);
     qsizetype copied = 0;
-    for (qsizetype i = nextLetterOrStop(line, 0, letter); i < n; i = nextLetterOrStop(line, i + 1, letter)) {
-        if (isStopChar(text[i])) {
-            break;
-        }
-        const qsizetype end = valueEnd(line, i + 1);
-        if (end == i + 1) {
-            continue;
-        }
-        const QStringView value = line.sliced(i + 1, end - i - 1);
+    forEachWord(line, letter, [&](qsizetype at, qsizetype end) {
+        const QStringView value = line.sliced(at + 1, end - at - 1);
         if (value.contains(u'+')) {
             plus = true;
         }
         const std::optional<CncNumber> x = CncNumber::read(value, options.regionalSeparator, true);
         if (!x) {
-            writer.finish();
-            fault = {LineFault::Kind::NotANumber, line.sliced(i, end - i).toString()};
+            fault = {LineFault::Kind::NotANumber, line.sliced(at, end - at).toString()};
+            numbers = false;
             return false;
         }
         const CncNumber y = operation.negate ? -*x : *x + operation.addend;
-        writer.put(text + copied, i + 1 - copied);
+        writer.put(text + copied, at + 1 - copied);
         if (plus && !y.isNegative()) {
             writer.put(u'+');
         }
         writer.put(y);
         copied = end;
-        i = end - 1;
-    }
-    writer.put(text + copied, n - copied);
+        return true;
+    });
+    writer.put(text + copied, line.size() - copied);
     writer.finish();
-    return true;
+    return numbers;
 }
 
 bool AxisWords::ShiftByReference(QStringView line, QChar letter, const CncNumber &reference, bool toAbsolute,
@@ -262,20 +272,10 @@ bool AxisWords::NegateValue(QStringView line, QChar letter, const AxisWordOption
 QStringView AxisWords::ReadAxisValue(QStringView line, QChar letter)
 {
     QStringView value;
-    const qsizetype n = line.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = line[i];
-        if (isStopChar(c)) {
-            break;
-        }
-        if (c == letter) {
-            const qsizetype end = valueEnd(line, i + 1);
-            if (end > i + 1) {
-                value = line.sliced(i + 1, end - i - 1);
-            }
-            i = end - 1;
-        }
-    }
+    forEachWord(line, letter, [&](qsizetype at, qsizetype end) {
+        value = line.sliced(at + 1, end - at - 1);
+        return true;
+    });
     return value;
 }
 
@@ -319,19 +319,10 @@ AxisWords::AxisSetting AxisWords::ReadAxisSetting(QStringView line, QChar letter
 
 QStringView AxisWords::FirstWord(QStringView line, QChar letter)
 {
-    const qsizetype n = line.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = line[i];
-        if (isStopChar(c)) {
-            break;
-        }
-        if (c == letter) {
-            const qsizetype end = valueEnd(line, i + 1);
-            if (end > i + 1) {
-                return line.sliced(i, end - i);
-            }
-            i = end - 1;
-        }
-    }
-    return {};
+    QStringView word;
+    forEachWord(line, letter, [&](qsizetype at, qsizetype end) {
+        word = line.sliced(at, end - at);
+        return false;
+    });
+    return word;
 }
