@@ -12,6 +12,12 @@
 
 namespace {
 
+enum ExitStatus {
+    kSuccess = kToolSuccess,
+    kRefused = kToolRefused,
+    kUsageError = kToolUsageError,
+};
+
 const char kHelp[] = R"(Usage: vorn-tools TOOL [OPTIONS] FILE [-o OUT]
 
 Applies one CNC program tool to FILE and writes the result to standard output,
@@ -77,7 +83,7 @@ int main(int argc, char **argv)
     }
     if (arguments.contains(u"--help") || arguments.contains(u"-h")) {
         std::fputs(kHelp, stdout);
-        return kToolSuccess;
+        return kSuccess;
     }
     Catalogue::current().load(QStringLiteral("EN"));
     return runToolCommand(arguments, stdout, stderr);
