@@ -24,12 +24,25 @@ struct ArcCentreOptions
 class ArcCentreTool
 {
 public:
+    /// One coordinate of the position: a value, or unknown after a macro word.
+    struct Coordinate
+    {
+        CncNumber value;
+        QString unknownAfter; ///< the macro word that made the coordinate unknown; empty while it is known
+
+        bool known() const { return unknownAfter.isEmpty(); }
+    };
+
     /// The X and Y position reached by the lines converted so far.
     struct Position
     {
-        CncNumber x;
-        CncNumber y;
+        Coordinate x;
+        Coordinate y;
     };
+
+    /// The tool made ready from \a options. The position starts at 0, 0 at
+    /// the first line the plan is given.
+    static ToolPlan plan(const ArcCentreOptions &options);
 
     /// Runs the tool over \a range of \a lines. The position starts at 0, 0
     /// at the first line of the range.
@@ -38,8 +51,10 @@ public:
 
     /// Appends one line (trimmed), converted, to \a out: the line's own X and Y words,
     /// when it has them, move \a position first, then I is shifted by X and
-    /// J by Y. Returns false when an X or Y value used as the position, or
-    /// an I or J value, is not a number.
+    /// J by Y. A macro word of X or Y makes that coordinate unknown until the
+    /// next plain word. Returns false when an X or Y value used as the
+    /// position, or an I or J value, is not a number, and when an I or J
+    /// would be converted against an unknown coordinate.
     static bool ConvertLine(QStringView line, const ArcCentreOptions &options, Position &position, QString &out,
                             LineFault &fault);
 

@@ -72,6 +72,30 @@ public:
     /// written; empty when there is none.
     static QStringView ReadAxisValue(QStringView line, QChar letter);
 
+    /// What a line says about the coordinate of one axis.
+    struct AxisSetting
+    {
+        enum class Kind {
+            Kept, ///< no word of the letter gives a value: the coordinate stays
+            Value, ///< the last word's value text (possibly not a number)
+            Macro, ///< a macro variable or expression gives the coordinate
+        };
+        Kind kind = Kind::Kept;
+        QStringView text; ///< Value: the value text; Macro: the macro word, letter included
+    };
+
+    /// How \a line sets the coordinate of \a letter, for following the
+    /// position. Like ReadAxisValue(), except that a word whose value is a
+    /// macro variable or expression ("X#101", "X-#101", "X-[#1/2]", also with
+    /// blanks before the "#" or "[") and an address of the letter in the
+    /// macro part after the line's first "#" ("Y" in "X#1 Y#2") make it
+    /// Macro: the controller's value cannot be known from the program text.
+    static AxisSetting ReadAxisSetting(QStringView line, QChar letter);
+
+    /// The first \a letter word of \a line with a value, letter included,
+    /// before the first stop character; empty when there is none.
+    static QStringView FirstWord(QStringView line, QChar letter);
+
     /// The end of the value that starts at \a from.
     static qsizetype valueEnd(QStringView line, qsizetype from)
     {

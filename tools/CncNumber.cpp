@@ -27,14 +27,27 @@ constexpr std::array<Wide, 39> makePowers()
 constexpr std::array<Wide, 39> kPowers = makePowers();
 constexpr Wide kHalfRange = ~Wide(0) >> 1;
 
+/// The largest coefficient that scaled by 10^shift stays within half the
+/// range, for each shift: a table, as a 128-bit division is slow.
+constexpr std::array<Wide, 39> makeScaleLimits()
+{
+    std::array<Wide, 39> limits {};
+    for (size_t shift = 0; shift < limits.size(); ++shift) {
+        limits[shift] = kHalfRange / kPowers[shift];
+    }
+    return limits;
+}
+
+constexpr std::array<Wide, 39> kScaleLimits = makeScaleLimits();
+
 /// Multiplies \a c by 10^shift into \a out unless the result would leave half
 /// the coefficient range.
 bool scaleUp(Wide c, int shift, Wide &out)
 {
-    if (shift >= int(kPowers.size()) || c > kHalfRange / kPowers[shift]) {
+    if (shift >= int(kPowers.size()) || c > kScaleLimits[shift]) {
         return false;
     }
-    out = c * kPowers[shift];
+    out = shift == 0 ? c : c * kPowers[shift];
     return true;
 }
 
@@ -65,51 +78,46 @@ int toDigits(Wide c, char *digits)
     return count;
 }
 
-/// Appends 0.digits x 10^exponent in general notation. \a digits holds at
-/// most 15 digits with no trailing zero.
-void layOut(QString &out, bool negative, const char *digits, int count, int exponent, QChar decimalPoint)
+/// The length of 0.digits x 10^exponent written as a plain decimal.
+qsizetype plainLength(bool negative, int count, int exponent)
 {
-    char16_t text[64];
-    char16_t *p = text;
+    const qsizetype sign = negative ? 1 : 0;
+    if (exponent <= 0) {
+        return sign + 2 + qsizetype(-exponent) + count; // "0." zeros digits
+    }
+    if (exponent >= count) {
+        return sign + exponent; // digits zeros
+    }
+    return sign + count + 1; // digits "." digits
+}
+
+/// Writes 0.digits x 10^exponent as a plain decimal to \a p, which has room
+/// for plainLength(): no exponent, since neither the tools nor a controller
+/// read one as part of a value ("1E-6" would be X1 and an E word). \a digits
+/// holds at most 15 digits with no trailing zero.
+void layOut(char16_t *p, bool negative, const char *digits, int count, int exponent, char16_t decimalPoint)
+{
     auto put = [&p, digits](int from, int to) {
         for (int i = from; i < to; ++i) {
             *p++ = char16_t(digits[i]);
         }
     };
-    auto zeros = [&p](int n) {
-        for (int i = 0; i < n; ++i) {
-            *p++ = u'0';
-        }
-    };
     if (negative) {
         *p++ = u'-';
     }
-    if (exponent > kSignificantDigits || exponent < -4) {
-        put(0, 1);
-        if (count > 1) {
-            *p++ = decimalPoint.unicode();
-            put(1, count);
-        }
-        *p++ = u'E';
-        char power[16];
-        const auto written = std::to_chars(power, power + sizeof power, exponent - 1);
-        for (const char *c = power; c < written.ptr; ++c) {
-            *p++ = char16_t(*c);
-        }
-    } else if (exponent <= 0) {
+    if (exponent <= 0) {
         *p++ = u'0';
-        *p++ = decimalPoint.unicode();
-        zeros(-exponent);
+        *p++ = decimalPoint;
+        p = std::fill_n(p, -qsizetype(exponent), u'0');
         put(0, count);
     } else if (exponent >= count) {
         put(0, count);
-        zeros(exponent - count);
+        std::fill_n(p, exponent - count, u'0');
     } else {
         put(0, exponent);
-        *p++ = decimalPoint.unicode();
+        *p++ = decimalPoint;
         put(exponent, count);
     }
-    out.append(reinterpret_cast<const QChar *>(text), p - text);
 }
 
 } // namespace
@@ -274,9 +282,26 @@ QString CncNumber::toText(QChar decimalPoint) const
 
 void CncNumber::appendText(QString &out, QChar decimalPoint) const
 {
-    if (isZero()) {
-        out += u'0';
+    // Most values fit a small buffer; one with a large power of ten is
+    // written straight into out at its length.
+    char16_t text[64];
+    const qsizetype length = writeText(text, 64, decimalPoint);
+    if (length <= 64) {
+        out.append(reinterpret_cast<const QChar *>(text), length);
         return;
+    }
+    const qsizetype base = out.size();
+    out.resize(base + length);
+    writeText(reinterpret_cast<char16_t *>(out.data()) + base, length, decimalPoint);
+}
+
+qsizetype CncNumber::writeText(char16_t *buffer, qsizetype room, QChar decimalPoint) const
+{
+    if (isZero()) {
+        if (room >= 1) {
+            *buffer = u'0';
+        }
+        return 1;
     }
     char digits[64];
     int count = 0;
@@ -329,5 +354,9 @@ void CncNumber::appendText(QString &out, QChar decimalPoint) const
     while (count > 1 && digits[count - 1] == '0') {
         --count;
     }
-    layOut(out, negative, digits, count, exponent, decimalPoint);
+    const qsizetype length = plainLength(negative, count, exponent);
+    if (length <= room) {
+        layOut(buffer, negative, digits, count, exponent, decimalPoint.unicode());
+    }
+    return length;
 }

@@ -33,13 +33,18 @@ public:
     bool isNegative() const;
     bool isZero() const;
 
-    /// The value in general notation with at most 15 significant digits:
-    /// no trailing zeros, no decimal point when nothing follows it, exponent
-    /// form ("1E-6", "1.5E20") below 0.00001 and beyond 15 integer digits.
+    /// The value as a plain decimal rounded to 15 significant digits: no
+    /// trailing zeros after the decimal point, no decimal point when nothing
+    /// follows it, never an exponent ("0.000001"; a value beyond 15 integer
+    /// digits has zeros after its 15th digit).
     QString toText(QChar decimalPoint = u'.') const;
 
     /// Appends toText() to \a out.
     void appendText(QString &out, QChar decimalPoint = u'.') const;
+
+    /// Writes toText() to \a buffer when it has \a room characters, and
+    /// returns the text's length; a longer text is not written.
+    qsizetype writeText(char16_t *buffer, qsizetype room, QChar decimalPoint = u'.') const;
 
     /// The value as an extended binary number.
     long double toLongDouble() const;

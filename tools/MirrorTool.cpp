@@ -61,10 +61,10 @@ bool mirror(QStringView line, const MirrorOptions &options, StepBuffers &steps, 
 
 } // namespace
 
-ToolResult MirrorTool::run(const MirrorOptions &options, const ToolLines &lines, const ToolRange &range,
-                           const ToolControl &control)
+ToolPlan MirrorTool::plan(const MirrorOptions &options)
 {
-    ToolLogEntry log;
+    ToolPlan plan;
+    ToolLogEntry &log = plan.log;
     log.title = T(u"Msg.Log.MirrorTitle");
     auto pair = [](bool first, QStringView firstKey, bool second, QStringView secondKey) -> QString {
         return (first ? T(firstKey) : QString()) + (second ? T(secondKey) : QString());
@@ -73,13 +73,18 @@ ToolResult MirrorTool::run(const MirrorOptions &options, const ToolLines &lines,
     log.details[1] = pair(options.swapG02, u"Msg.Log.SwappedG02", options.swapG03, u"Msg.Log.SwappedG03");
     log.details[2] = pair(options.swapG41, u"Msg.Log.SwappedG41", options.swapG42, u"Msg.Log.SwappedG42");
 
-    LineTransform transform;
     if (options.x || options.y || options.swapG02 || options.swapG03 || options.swapG41 || options.swapG42) {
-        transform = [options, steps = StepBuffers()](QStringView line, QString &out, LineFault &fault) mutable {
+        plan.transform = [options, steps = StepBuffers()](QStringView line, QString &out, LineFault &fault) mutable {
             return mirror(line, options, steps, out, fault);
         };
     }
-    return ToolRun::run(lines, range, LineReading::Trimmed, transform, std::move(log), control);
+    return plan;
+}
+
+ToolResult MirrorTool::run(const MirrorOptions &options, const ToolLines &lines, const ToolRange &range,
+                           const ToolControl &control)
+{
+    return ToolRun::run(lines, range, plan(options), control);
 }
 
 bool MirrorTool::MirrorLine(QStringView line, const MirrorOptions &options, QString &out, LineFault &fault)

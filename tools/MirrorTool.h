@@ -20,6 +20,9 @@ struct MirrorOptions
 class MirrorTool
 {
 public:
+    /// The tool made ready from \a options.
+    static ToolPlan plan(const MirrorOptions &options);
+
     /// Runs the tool over \a range of \a lines.
     static ToolResult run(const MirrorOptions &options, const ToolLines &lines, const ToolRange &range,
                           const ToolControl &control = {});

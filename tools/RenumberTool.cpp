@@ -27,15 +27,16 @@ bool readWholeNumber(QStringView digits, qint64 limit, qint64 &value)
 
 } // namespace
 
-ToolResult RenumberTool::run(const RenumberOptions &options, const ToolLines &lines, const ToolRange &range,
-                             const ToolControl &control)
+ToolPlan RenumberTool::plan(const RenumberOptions &options)
 {
     RenumberOptions effective = options;
     effective.digits = std::clamp(options.digits, 0, kMaxDigits);
     effective.start = std::clamp(options.start, 0, kMaxSpinValue);
     effective.increment = std::clamp(options.increment, 1, kMaxSpinValue);
 
-    ToolLogEntry log;
+    ToolPlan plan;
+    plan.reading = LineReading::UntrimmedSkippingBlank;
+    ToolLogEntry &log = plan.log;
     log.title = T(u"Msg.Log.RenumberTitle");
     if (effective.digits > 0) {
         log.details[0] = T(u"Msg.Log.RenumberDigits") + u' ' + T(u"Msg.Log.RenumberDigitsValue") + u' '
@@ -46,16 +47,20 @@ ToolResult RenumberTool::run(const RenumberOptions &options, const ToolLines &li
         log.details[2] = T(u"Msg.Log.RenumberStart") + QString::number(effective.start)
             + T(u"Msg.Log.RenumberIncrement") + QString::number(effective.increment);
     }
-
-    LineTransform transform;
     if (effective.digits > 0 || effective.renumber) {
         // The first numbered line receives the start value.
         qint32 blockNumber = effective.start - effective.increment;
-        transform = [effective, blockNumber](QStringView line, QString &out, LineFault &fault) mutable {
+        plan.transform = [effective, blockNumber](QStringView line, QString &out, LineFault &fault) mutable {
             return RenumberLine(line, effective, blockNumber, out, fault);
         };
     }
-    return ToolRun::run(lines, range, LineReading::UntrimmedSkippingBlank, transform, std::move(log), control);
+    return plan;
+}
+
+ToolResult RenumberTool::run(const RenumberOptions &options, const ToolLines &lines, const ToolRange &range,
+                             const ToolControl &control)
+{
+    return ToolRun::run(lines, range, plan(options), control);
 }
 
 bool RenumberTool::RenumberLine(QStringView line, const RenumberOptions &options, qint32 &BlockNumber, QString &out,
@@ -100,27 +105,34 @@ bool RenumberTool::RenumberLine(QStringView line, const RenumberOptions &options
         fault = {LineFault::Kind::BlockNumberTooLarge, line.toString()};
         return false;
     }
-    if (value > std::numeric_limits<qint32>::max()) {
+    if (value > std::numeric_limits<qint32>::max() || value < std::numeric_limits<qint32>::min()) {
         fault = {LineFault::Kind::BlockNumberTooLarge, line.toString()};
         return false;
     }
     BlockNumber = qint32(value);
 
-    // "N", the padding zeros and the digits, written from the end.
-    char16_t text[32];
-    char16_t *p = text + sizeof text / sizeof *text;
+    // "N", the padding zeros and the digits, written straight into out: the
+    // digit count given decides the length, with no buffer of its own to
+    // outgrow.
+    char16_t digits[20];
     int count = 0;
-    qint64 rest64 = value;
+    quint64 magnitude = value < 0 ? quint64(-value) : quint64(value);
     do {
-        *--p = char16_t(u'0' + rest64 % 10);
-        rest64 /= 10;
-        ++count;
-    } while (rest64 > 0);
-    for (; count < options.digits; ++count) {
-        *--p = u'0';
+        digits[count++] = char16_t(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude > 0);
+    const qsizetype padding = std::max<qsizetype>(qsizetype(options.digits) - count, 0);
+    const qsizetype base = out.size();
+    out.resize(base + 1 + (value < 0 ? 1 : 0) + padding + count);
+    char16_t *p = reinterpret_cast<char16_t *>(out.data()) + base;
+    *p++ = u'N';
+    if (value < 0) {
+        *p++ = u'-';
     }
-    *--p = u'N';
-    out.append(reinterpret_cast<const QChar *>(p), text + sizeof text / sizeof *text - p);
+    p = std::fill_n(p, padding, u'0');
+    while (count > 0) {
+        *p++ = digits[--count];
+    }
     // The blanks before the old "N" word end up after the new number.
     out += blanks;
     out += rest;

@@ -22,16 +22,20 @@ public:
     /// The largest start value and increment.
     static constexpr int kMaxSpinValue = 100000000;
 
-    /// Runs the tool over \a range of \a lines. Options outside their
-    /// limits are taken at the nearest limit.
+    /// The tool made ready from \a options. Options outside their limits
+    /// are taken at the nearest limit.
+    static ToolPlan plan(const RenumberOptions &options);
+
+    /// Runs the tool over \a range of \a lines, as plan() makes it.
     static ToolResult run(const RenumberOptions &options, const ToolLines &lines, const ToolRange &range,
                           const ToolControl &control = {});
 
     /// Appends \a line (untrimmed, not blank) with its block number
     /// rewritten to \a out. \a BlockNumber is the last block number written; it advances
     /// when the line receives a number. A line containing "#" or "%", or
-    /// whose leading "N" has no digits, is left exactly as it was. Returns
-    /// false when the number would pass 2147483647.
+    /// whose leading "N" has no digits, is left exactly as it was. The number
+    /// is padded to options.digits whatever its size (run() keeps it to
+    /// kMaxDigits). Returns false when the number would pass 2147483647.
     static bool RenumberLine(QStringView line, const RenumberOptions &options, qint32 &BlockNumber, QString &out,
                              LineFault &fault);
 

@@ -40,26 +40,30 @@ bool receivesBlank(char16_t c)
 
 } // namespace
 
-ToolResult SpacesTool::run(const SpacesOptions &options, const ToolLines &lines, const ToolRange &range,
-                           const ToolControl &control)
+ToolPlan SpacesTool::plan(const SpacesOptions &options)
 {
-    ToolLogEntry log;
-    log.title = T(u"Msg.Log.SpacesTitle");
-    LineTransform transform;
+    ToolPlan plan;
+    plan.log.title = T(u"Msg.Log.SpacesTitle");
     if (options.choice == SpacesChoice::Remove) {
-        log.details[0] = T(u"Msg.Log.SpacesRemoved");
-        transform = [](QStringView line, QString &out, LineFault &) {
+        plan.log.details[0] = T(u"Msg.Log.SpacesRemoved");
+        plan.transform = [](QStringView line, QString &out, LineFault &) {
             RemoveSpaces(line, out);
             return true;
         };
     } else if (options.choice == SpacesChoice::Add) {
-        log.details[0] = T(u"Msg.Log.SpacesAdded");
-        transform = [](QStringView line, QString &out, LineFault &) {
+        plan.log.details[0] = T(u"Msg.Log.SpacesAdded");
+        plan.transform = [](QStringView line, QString &out, LineFault &) {
             AddSpaces(line, out);
             return true;
         };
     }
-    return ToolRun::run(lines, range, LineReading::Trimmed, transform, std::move(log), control);
+    return plan;
+}
+
+ToolResult SpacesTool::run(const SpacesOptions &options, const ToolLines &lines, const ToolRange &range,
+                           const ToolControl &control)
+{
+    return ToolRun::run(lines, range, plan(options), control);
 }
 
 void SpacesTool::AddSpaces(QStringView line, QString &out)

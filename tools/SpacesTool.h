@@ -20,6 +20,9 @@ struct SpacesOptions
 class SpacesTool
 {
 public:
+    /// The tool made ready from \a options.
+    static ToolPlan plan(const SpacesOptions &options);
+
     /// Runs the tool over \a range of \a lines.
     static ToolResult run(const SpacesOptions &options, const ToolLines &lines, const ToolRange &range,
                           const ToolControl &control = {});

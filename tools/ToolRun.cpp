@@ -3,6 +3,7 @@
 #include "i18n/Catalogue.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -12,11 +13,30 @@ qsizetype checkInterval(qsizetype count)
     return std::clamp<qsizetype>(count / 200, 1, 4096);
 }
 
-ToolResult refused(qsizetype lineNumber, const QString &text, const QString &message)
+/// QStringView::trimmed(), inline, as it runs twice for every line.
+QStringView trimmedView(QStringView text)
+{
+    const QChar *begin = text.begin();
+    const QChar *end = text.end();
+    while (begin != end && begin->isSpace()) {
+        ++begin;
+    }
+    while (end != begin && end[-1].isSpace()) {
+        --end;
+    }
+    return QStringView(begin, end);
+}
+
+bool sameText(QStringView a, QStringView b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), size_t(a.size()) * sizeof(QChar)) == 0;
+}
+
+ToolResult refused(const ToolRefusal &refusal)
 {
     ToolResult result;
     result.status = ToolStatus::Refused;
-    result.refusal = {lineNumber, text, message};
+    result.refusal = refusal;
     return result;
 }
 
@@ -26,14 +46,7 @@ ToolResult ToolRun::run(const ToolLines &lines, const ToolRange &range, LineRead
                         const LineTransform &transform, ToolLogEntry log, const ToolControl &control)
 {
     const qsizetype count = lines.size();
-    // The range as indices, clamped to the document: lines beyond the last
-    // one would read as empty texts, which change nothing.
-    qsizetype first = 0;
-    qsizetype last = count - 1;
-    if (!range.wholeFile) {
-        first = std::max<qsizetype>(range.first, 1) - 1;
-        last = std::min<qsizetype>(range.last - 1, count - 1);
-    }
+    const auto [first, last] = indices(range, count);
     log.details[3] = rangeText(range);
 
     int shownPercent = 0;
@@ -73,23 +86,16 @@ ToolResult ToolRun::run(const ToolLines &lines, const ToolRange &range, LineRead
                 }
                 nextCheck = i + interval;
             }
-            const QStringView old = lines[i];
-            const QStringView oldTrimmed = old.trimmed();
-            QStringView line = old;
-            if (reading == LineReading::Trimmed) {
-                line = oldTrimmed;
-            } else if (oldTrimmed.isEmpty()) {
-                continue;
-            }
             const qsizetype start = out.size();
-            if (!transform(line, out, fault)) {
-                return refused(i + 1, fault.text, faultMessage(i + 1, fault));
-            }
-            if (QStringView(out).sliced(start).trimmed() != oldTrimmed) {
+            switch (rewriteLine(lines[i], reading, transform, out, fault)) {
+            case LineOutcome::Unchanged:
+                break;
+            case LineOutcome::Changed:
                 result.changes.append(LineChange {i, {}});
                 offsets.append(start);
-            } else {
-                out.resize(start);
+                break;
+            case LineOutcome::Refused:
+                return refused(refusal(i + 1, fault));
             }
         }
         offsets.append(out.size());
@@ -99,6 +105,48 @@ ToolResult ToolRun::run(const ToolLines &lines, const ToolRange &range, LineRead
     }
     result.log = std::move(log);
     return result;
+}
+
+ToolResult ToolRun::run(const ToolLines &lines, const ToolRange &range, ToolPlan plan, const ToolControl &control)
+{
+    if (plan.refusal) {
+        return refused(*plan.refusal);
+    }
+    return run(lines, range, plan.reading, plan.transform, std::move(plan.log), control);
+}
+
+LineOutcome ToolRun::rewriteLine(QStringView line, LineReading reading, const LineTransform &transform, QString &out,
+                                 LineFault &fault)
+{
+    const QStringView oldTrimmed = trimmedView(line);
+    if (reading == LineReading::Trimmed) {
+        line = oldTrimmed;
+    } else if (oldTrimmed.isEmpty()) {
+        return LineOutcome::Unchanged;
+    }
+    const qsizetype start = out.size();
+    if (!transform(line, out, fault)) {
+        out.resize(start);
+        return LineOutcome::Refused;
+    }
+    if (!sameText(trimmedView(QStringView(out).sliced(start)), oldTrimmed)) {
+        return LineOutcome::Changed;
+    }
+    out.resize(start);
+    return LineOutcome::Unchanged;
+}
+
+std::pair<qsizetype, qsizetype> ToolRun::indices(const ToolRange &range, qsizetype count)
+{
+    if (range.wholeFile) {
+        return {0, count - 1};
+    }
+    return {std::max<qsizetype>(range.first, 1) - 1, std::min<qsizetype>(range.last - 1, count - 1)};
+}
+
+ToolRefusal ToolRun::refusal(qsizetype lineNumber, const LineFault &fault)
+{
+    return {lineNumber, fault.text, faultMessage(lineNumber, fault)};
 }
 
 QString ToolRun::rangeText(const ToolRange &range)
@@ -112,15 +160,24 @@ QString ToolRun::rangeText(const ToolRange &range)
 
 ToolResult ToolRun::refuseOffset(const QString &offset)
 {
-    return refused(0, offset, T(u"Msg.Tools.InvalidOffset") + offset + T(u"Msg.Tools.NotChanged"));
+    return refused({0, offset, T(u"Msg.Tools.InvalidOffset") + offset + T(u"Msg.Tools.NotChanged")});
 }
 
 QString ToolRun::faultMessage(qsizetype lineNumber, const LineFault &fault)
 {
-    const QStringView reason
-        = fault.kind == LineFault::Kind::NotANumber ? u"Msg.Tools.NotANumber" : u"Msg.Tools.BlockNumberTooLarge";
-    return T(u"Msg.Tools.ErrorLine") + QString::number(lineNumber) + T(reason) + fault.text
-        + T(u"Msg.Tools.NotChanged");
+    QString reason;
+    switch (fault.kind) {
+    case LineFault::Kind::NotANumber:
+        reason = T(u"Msg.Tools.NotANumber");
+        break;
+    case LineFault::Kind::BlockNumberTooLarge:
+        reason = T(u"Msg.Tools.BlockNumberTooLarge");
+        break;
+    case LineFault::Kind::UnknownPosition:
+        reason = T(u"Msg.Tools.UnknownPosition") + fault.cause + T(u"Msg.Tools.CannotConvertArc");
+        break;
+    }
+    return T(u"Msg.Tools.ErrorLine") + QString::number(lineNumber) + reason + fault.text + T(u"Msg.Tools.NotChanged");
 }
 
 ToolLines ToolRun::splitLines(QStringView text)

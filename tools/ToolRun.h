@@ -7,6 +7,8 @@
 
 #include <array>
 #include <functional>
+#include <optional>
+#include <utility>
 
 /// A document's lines as views (without line breaks) into text that outlives
 /// the run.
@@ -47,9 +49,11 @@ struct LineFault
     enum class Kind {
         NotANumber, ///< a word's value is not a number
         BlockNumberTooLarge, ///< a block number would pass 2147483647
+        UnknownPosition, ///< an arc centre would be converted against a position set by a macro word
     };
     Kind kind = Kind::NotANumber;
     QString text; ///< the offending text (a word, or the line)
+    QString cause = {}; ///< UnknownPosition: the macro word that made the position unknown
 };
 
 /// A refused run: where and why. Nothing of the document is to be changed.
@@ -103,6 +107,24 @@ enum class LineReading {
 /// or returns false and describes the fault.
 using LineTransform = std::function<bool(QStringView line, QString &out, LineFault &fault)>;
 
+/// A tool made ready from its options: how it takes the lines, its work on
+/// each line and its log entry. The same plan drives a run over a
+/// document's lines (ToolRun) and over a file's bytes (ProgramStream).
+struct ToolPlan
+{
+    LineReading reading = LineReading::Trimmed;
+    LineTransform transform; ///< empty when the tool has nothing to do: no line is visited
+    ToolLogEntry log; ///< the run adds the range line
+    std::optional<ToolRefusal> refusal; ///< set when the options refuse the run before any line is read
+};
+
+/// What the rule for writing back makes of one line.
+enum class LineOutcome {
+    Unchanged, ///< keep the line as it is
+    Changed, ///< write the new text
+    Refused, ///< the line cannot be rewritten; end the run
+};
+
 /// The frame shared by the CNC program tools: the line range, reading the
 /// lines, the rule for writing a line back, cancel and progress, the range
 /// line of the log entry and the refusals.
@@ -117,6 +139,28 @@ public:
     /// fourth detail line.
     static ToolResult run(const ToolLines &lines, const ToolRange &range, LineReading reading,
                           const LineTransform &transform, ToolLogEntry log, const ToolControl &control = {});
+
+    /// Runs \a plan over the lines of \a range; a plan refused by its
+    /// options refuses the run before any line is read.
+    static ToolResult run(const ToolLines &lines, const ToolRange &range, ToolPlan plan,
+                          const ToolControl &control = {});
+
+    /// The rule for one line of the range: takes \a line as \a reading
+    /// says, runs \a transform and tells whether the line is to be
+    /// rewritten, that is whether the new text, blanks trimmed, differs from
+    /// the old one, blanks trimmed. When Changed the new text is appended to
+    /// \a out; otherwise \a out is left as it was and \a fault describes a
+    /// refusal.
+    static LineOutcome rewriteLine(QStringView line, LineReading reading, const LineTransform &transform, QString &out,
+                                   LineFault &fault);
+
+    /// The range's line numbers (from 1) as 0-based indices into a document
+    /// of \a count lines: lines beyond the last one read as empty texts,
+    /// which change nothing, so the range is clamped.
+    static std::pair<qsizetype, qsizetype> indices(const ToolRange &range, qsizetype count);
+
+    /// The refusal of the run on line \a lineNumber (from 1).
+    static ToolRefusal refusal(qsizetype lineNumber, const LineFault &fault);
 
     /// The fourth detail line of a log entry: "Function Applied across File"
     /// or "Function applied on line A up the line B of the File".

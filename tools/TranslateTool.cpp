@@ -16,11 +16,10 @@ struct AxisShift
 
 } // namespace
 
-ToolResult TranslateTool::run(const TranslateOptions &options, const ToolLines &lines, const ToolRange &range,
-                              const ToolControl &control)
+ToolPlan TranslateTool::plan(const TranslateOptions &options)
 {
-    ToolLogEntry log;
-    log.title = T(u"Msg.Log.TranslateTitle");
+    ToolPlan plan;
+    plan.log.title = T(u"Msg.Log.TranslateTitle");
     struct Axis
     {
         bool chosen;
@@ -40,16 +39,17 @@ ToolResult TranslateTool::run(const TranslateOptions &options, const ToolLines &
         const QString text = offsetText(axis.typed);
         const std::optional<CncNumber> offset = readOffset(text, options.regionalSeparator);
         if (!offset) {
-            return ToolRun::refuseOffset(text);
+            plan.refusal = ToolRun::refuseOffset(text).refusal;
+            return plan;
         }
         shifts.push_back({axis.letter, *offset});
-        log.details[i] = T(axis.logKey) + u' ' + text;
+        plan.log.details[i] = T(axis.logKey) + u' ' + text;
     }
 
-    LineTransform transform;
     if (!shifts.empty()) {
         const AxisWordOptions words {options.plus, options.regionalSeparator};
-        transform = [shifts, words, steps = StepBuffers()](QStringView line, QString &out, LineFault &fault) mutable {
+        plan.transform = [shifts, words, steps = StepBuffers()](QStringView line, QString &out,
+                                                                LineFault &fault) mutable {
             steps.start(line);
             for (size_t i = 0; i + 1 < shifts.size(); ++i) {
                 if (!AxisWords::AddOffset(steps.current(), shifts[i].letter, shifts[i].offset, words, steps.target(),
@@ -61,7 +61,13 @@ ToolResult TranslateTool::run(const TranslateOptions &options, const ToolLines &
             return AxisWords::AddOffset(steps.current(), shifts.back().letter, shifts.back().offset, words, out, fault);
         };
     }
-    return ToolRun::run(lines, range, LineReading::Trimmed, transform, std::move(log), control);
+    return plan;
+}
+
+ToolResult TranslateTool::run(const TranslateOptions &options, const ToolLines &lines, const ToolRange &range,
+                              const ToolControl &control)
+{
+    return ToolRun::run(lines, range, plan(options), control);
 }
 
 QString TranslateTool::offsetText(const QString &typed)

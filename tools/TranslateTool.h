@@ -24,6 +24,10 @@ struct TranslateOptions
 class TranslateTool
 {
 public:
+    /// The tool made ready from \a options; an offset of a chosen axis that
+    /// is not a number refuses the plan.
+    static ToolPlan plan(const TranslateOptions &options);
+
     /// Runs the tool over \a range of \a lines. An offset of a chosen axis
     /// that is not a number refuses the run before any line is read.
     static ToolResult run(const TranslateOptions &options, const ToolLines &lines, const ToolRange &range,

@@ -1,7 +1,8 @@
 // Measures the CNC program tools on a generated 1,000,000-line milling
-// program (about 30 MB): each transform over all lines in the core against an
-// equivalent awk program on the same file, and vorn-tools end to end against
-// the core transform plus reading and writing the file.
+// program (about 33 MB): vorn-tools end to end against mawk doing the same
+// work, both as whole processes on the same input in one run, with
+// vorn-tools' peak memory against the file's size; and each transform in the
+// core alone (what the tool windows run) against the same mawk program.
 
 #include "MillingProgram.h"
 #include "editor/ProgramFile.h"
@@ -16,15 +17,24 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
 #include <functional>
+#include <optional>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
 
 namespace {
+
+const char kMawk[] = "/usr/bin/mawk";
 
 // The awk programs doing the same work; numbers are printed with 15
 // significant digits, like the tools.
@@ -38,6 +48,10 @@ const char kAwkRewrite[] = "BEGIN { CONVFMT = \"%.15g\"; OFMT = \"%.15g\" }"
                            "    v = neg ? -v : v + d; out = out substr(s, 1, RSTART - 1) L v;"
                            "    s = substr(s, RSTART + RLENGTH) } return out s }";
 
+// The X translation as a shop would write it in awk.
+const char kAwkTranslateX[] = "{ out=\"\"; s=$0; while (match(s, /X[-+.0-9]+/)) { v=substr(s,RSTART+1,RLENGTH-1)+10;"
+                              " out=out substr(s,1,RSTART-1) \"X\" v; s=substr(s,RSTART+RLENGTH) } print out s }";
+
 struct Transform
 {
     const char *name;
@@ -50,6 +64,9 @@ QList<Transform> transforms()
 {
     const QString split = QString::fromLatin1(kAwkSplit);
     const QString rewrite = QString::fromLatin1(kAwkRewrite);
+    TranslateOptions translateX;
+    translateX.x = true;
+    translateX.xOffset = QStringLiteral("10");
     TranslateOptions translate;
     translate.x = translate.y = translate.z = true;
     translate.xOffset = QStringLiteral("10.5");
@@ -86,6 +103,10 @@ QList<Transform> transforms()
                "  if (match(h, /Y[-+.,0-9]+/)) y = substr(h, RSTART + 1, RLENGTH - 1) + 0;"
                "  h = rw(h, \"I\", -x, 0); h = rw(h, \"J\", -y, 0); print h t }",
          {QStringLiteral("convert-ij"), QStringLiteral("--to-incremental")}},
+        {"translate --x 10",
+         [translateX](const ToolLines &lines) { return TranslateTool::run(translateX, lines, ToolRange::whole()); },
+         QString::fromLatin1(kAwkTranslateX),
+         {QStringLiteral("translate"), QStringLiteral("--x"), QStringLiteral("10")}},
         {"translate --x --y --z",
          [translate](const ToolLines &lines) { return TranslateTool::run(translate, lines, ToolRange::whole()); },
          rewrite + split + u"h = rw(h, \"X\", 10.5, 0); h = rw(h, \"Y\", -5, 0); h = rw(h, \"Z\", 1, 0); print h t }",
@@ -101,29 +122,32 @@ QList<Transform> transforms()
     };
 }
 
-/// Wall-clock and CPU time of one measured step, in milliseconds. On a
-/// machine shared with other work the CPU time is the steadier figure.
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+/// Wall-clock and CPU time of a measured step in milliseconds, and the
+/// peak resident memory of a process in bytes. On a machine shared with
+/// other work the CPU time is the steadier figure.
 struct Timing
 {
     double wall = 0;
     double cpu = 0;
+    double peak = 0;
 };
+
+Timing bestOf(const Timing &a, const Timing &b)
+{
+    return {std::min(a.wall, b.wall), std::min(a.cpu, b.cpu), std::max(a.peak, b.peak)};
+}
 
 double processCpuMs()
 {
     timespec t {};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-double childrenCpuMs()
-{
-    rusage usage {};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    auto ms = [](const timeval &t) {
-        return t.tv_sec * 1e3 + t.tv_usec / 1e3;
-    };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
 /// Times \a step in this process.
@@ -133,38 +157,95 @@ template<typename Step> Timing measure(Step step)
     const double cpu = processCpuMs();
     timer.start();
     step();
-    return {double(timer.nsecsElapsed()) / 1e6, processCpuMs() - cpu};
+    return {double(timer.nsecsElapsed()) / 1e6, processCpuMs() - cpu, 0};
+}
+
+/// The measuring of one process, done by this program started afresh
+/// ("bench_tools --measure OUT ERR COMMAND..."): it forks and runs COMMAND
+/// with its standard output in OUT and its errors in ERR, waits for it and
+/// prints its wall time, its own CPU time and its peak resident memory as
+/// the kernel counts them for it. A fork starts from its parent's pages and
+/// the kernel keeps the largest resident size a process had, so the fork is
+/// made by this small process rather than by the benchmark holding the
+/// program in memory.
+int measureChild(char **command, const char *out, const char *err)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int outFile = open(out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int errFile = open(err, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (outFile < 0 || errFile < 0 || dup2(outFile, 1) < 0 || dup2(errFile, 2) < 0) {
+            _exit(126);
+        }
+        execv(command[0], command);
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage {};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) {
+        return 1;
+    }
+    const double wall = double(timer.nsecsElapsed()) / 1e6;
+    auto ms = [](const timeval &t) {
+        return t.tv_sec * 1e3 + t.tv_usec / 1e3;
+    };
+    std::printf("%d %.3f %.3f %.0f\n", WIFEXITED(status) ? WEXITSTATUS(status) : 128, wall,
+                ms(usage.ru_utime) + ms(usage.ru_stime), double(usage.ru_maxrss) * 1024);
+    return 0;
+}
+
+/// Runs \a command as a whole process, with its standard output in
+/// \a outputPath and its errors beside it, measured by measureChild();
+/// nothing when it failed.
+std::optional<Timing> runProcess(const QString &self, const QStringList &command, const QString &outputPath)
+{
+    const QString errors = outputPath + u".err";
+    const QString figures = outputPath + u".measured";
+    std::vector<QByteArray> arguments = {QFile::encodeName(self), QByteArrayLiteral("--measure"),
+                                         QFile::encodeName(outputPath), QFile::encodeName(errors)};
+    for (const QString &argument : command) {
+        arguments.push_back(argument.toLocal8Bit());
+    }
+    std::vector<char *> argv;
+    for (QByteArray &argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    const QByteArray figuresPath = QFile::encodeName(figures);
+
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, figuresPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    int status = 0;
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::printf("  cannot measure %s\n", qPrintable(command.first()));
+        return std::nullopt;
+    }
+    int exitCode = -1;
+    Timing timing;
+    if (std::sscanf(readFile(figures).constData(), "%d %lf %lf %lf", &exitCode, &timing.wall, &timing.cpu, &timing.peak)
+            != 4
+        || exitCode != 0) {
+        std::printf("  %s failed (exit code %d): %s\n", qPrintable(command.first()), exitCode,
+                    readFile(errors).constData());
+        return std::nullopt;
+    }
+    return timing;
 }
 
 /// Each figure is the best of this many runs, so that another process taking
 /// the processor for a moment does not decide a ratio.
-constexpr int kRepeats = 3;
+constexpr int kCoreRepeats = 3;
+constexpr int kProcessRepeats = 5;
 
-Timing bestOf(const Timing &a, const Timing &b)
+bool report(const QByteArray &figure, double ratio, double wallRatio, const char *target, bool pass)
 {
-    return {std::min(a.wall, b.wall), std::min(a.cpu, b.cpu)};
-}
-
-/// Runs \a program to its end and times it; nothing when it failed.
-std::optional<Timing> runProcess(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.setStandardOutputFile(QProcess::nullDevice());
-    QElapsedTimer timer;
-    const double cpu = childrenCpuMs();
-    timer.start();
-    process.start(program, arguments);
-    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        std::printf("  %s failed (status %d, exit code %d): %s\n", qPrintable(program), int(process.exitStatus()),
-                    process.exitCode(), process.readAllStandardError().constData());
-        return std::nullopt;
-    }
-    return Timing {double(timer.nsecsElapsed()) / 1e6, childrenCpuMs() - cpu};
-}
-
-bool report(const QByteArray &figure, double cpuRatio, double wallRatio, const char *target, bool pass)
-{
-    std::printf("%-62s %6.2f (wall %6.2f)  target %-6s %s\n", figure.constData(), cpuRatio, wallRatio, target,
+    std::printf("%-58s %6.2f (wall %6.2f)  target %-6s %s\n", figure.constData(), ratio, wallRatio, target,
                 pass ? "PASS" : "FAIL");
     return pass;
 }
@@ -184,6 +265,14 @@ int main(int argc, char **argv)
     if (argc == 3 && qstrcmp(argv[1], "--write") == 0) {
         return writeProgram(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
     }
+    if (argc >= 5 && qstrcmp(argv[1], "--measure") == 0) {
+        return measureChild(argv + 4, argv[2], argv[3]);
+    }
+    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    if (!QFileInfo(QString::fromLatin1(kMawk)).isExecutable()) {
+        std::printf("%s is missing (scripts/setup.sh installs it): FAIL\n", kMawk);
+        return 1;
+    }
     Catalogue::current().load(QStringLiteral("EN"));
     QTemporaryDir dir;
     const QString input = dir.filePath(QStringLiteral("bench.nc"));
@@ -191,8 +280,10 @@ int main(int argc, char **argv)
         std::printf("cannot write %s\n", qPrintable(input));
         return 1;
     }
-    std::printf("Program: %d lines, %.1f MB. Times in ms as CPU (wall), best of %d;\nratios of CPU times (of wall times).\n", kLines,
-                QFileInfo(input).size() / 1e6, kRepeats);
+    const double fileSize = double(QFileInfo(input).size());
+    std::printf("Program: %d lines, %.1f MB. Times in ms as CPU (wall); vorn-tools and mawk as whole\n"
+                "processes, best of %d; ratios of CPU times (of wall times).\n",
+                kLines, fileSize / 1e6, kProcessRepeats);
 
     QString error;
     std::optional<DecodedProgram> program;
@@ -207,66 +298,67 @@ int main(int argc, char **argv)
         std::printf("cannot read %s: %s\n", qPrintable(input), qPrintable(error));
         return 1;
     }
-    std::printf("Read, decode and split: %.0f (%.0f)\n", read.cpu, read.wall);
+    std::printf("Core read, decode and split: %.0f (%.0f)\n", read.cpu, read.wall);
 
     bool allPass = true;
-    const QString coreOutput = dir.filePath(QStringLiteral("core.nc"));
     const QString cliOutput = dir.filePath(QStringLiteral("cli.nc"));
+    const QString awkOutput = dir.filePath(QStringLiteral("awk.nc"));
+    const QString ignored = dir.filePath(QStringLiteral("cli.stdout"));
     for (const Transform &t : transforms()) {
         ToolResult result;
         QString text;
-        Timing core = measure([&] {
-            result = t.core(lines);
-            text = ToolRun::joinLines(lines, result.changes);
-        });
-        for (int i = 1; i < kRepeats; ++i) {
-            core = bestOf(core, measure([&] {
-                              result = t.core(lines);
-                              text = ToolRun::joinLines(lines, result.changes);
-                          }));
+        Timing core;
+        for (int i = 0; i < kCoreRepeats; ++i) {
+            const Timing once = measure([&] {
+                result = t.core(lines);
+                text = ToolRun::joinLines(lines, result.changes);
+            });
+            core = i == 0 ? once : bestOf(core, once);
         }
         if (!result.completed()) {
             std::printf("%s: the run did not complete: %s\n", t.name, qPrintable(result.refusal.message));
             return 1;
         }
-        Timing write = measure([&] { writeProgramFile(coreOutput, text, program->format, &error); });
-        for (int i = 1; i < kRepeats; ++i) {
-            write = bestOf(write, measure([&] { writeProgramFile(coreOutput, text, program->format, &error); }));
-        }
+        // What saving the result from the editor writes: for this file, with
+        // one break style throughout, vorn-tools must write the same.
+        const QByteArray expected = encodeProgram(text, program->format);
         text.clear();
-        std::optional<Timing> awk;
-        std::optional<Timing> cli;
-        for (int i = 0; i < kRepeats; ++i) {
-            const std::optional<Timing> awkRun = runProcess(QStringLiteral("awk"), {t.awk, input});
-            const std::optional<Timing> cliRun = runProcess(
-                QStringLiteral(VORN_TOOLS_EXE), t.cli + QStringList {input, QStringLiteral("-o"), cliOutput});
-            if (!awkRun || !cliRun) {
-                awk.reset();
-                cli.reset();
-                break;
+
+        // Both programs in turn, so that a busy moment of the machine hits both alike.
+        Timing awk;
+        Timing cli;
+        bool measured = true;
+        for (int i = 0; i < kProcessRepeats && measured; ++i) {
+            const std::optional<Timing> cliRun = runProcess(self,
+                                                            QStringList {QStringLiteral(VORN_TOOLS_EXE)} + t.cli
+                                                                + QStringList {input, QStringLiteral("-o"), cliOutput},
+                                                            ignored);
+            const std::optional<Timing> awkRun
+                = runProcess(self, {QString::fromLatin1(kMawk), t.awk, input}, awkOutput);
+            measured = cliRun && awkRun;
+            if (measured) {
+                cli = i == 0 ? *cliRun : bestOf(cli, *cliRun);
+                awk = i == 0 ? *awkRun : bestOf(awk, *awkRun);
             }
-            awk = awk ? bestOf(*awk, *awkRun) : *awkRun;
-            cli = cli ? bestOf(*cli, *cliRun) : *cliRun;
         }
-        if (!awk || !cli) {
+        if (!measured) {
             allPass = false;
             continue;
         }
-        QFile coreFile(coreOutput);
-        QFile cliFile(cliOutput);
-        const bool same = coreFile.open(QIODevice::ReadOnly) && cliFile.open(QIODevice::ReadOnly)
-            && coreFile.readAll() == cliFile.readAll();
+        const bool same = readFile(cliOutput) == expected;
 
         std::printf("%s: %lld lines changed%s\n", t.name, qint64(result.changes.size()),
-                    same ? "" : "; the outputs of the core and of vorn-tools differ!");
-        std::printf("  core %.0f (%.0f), awk %.0f (%.0f), vorn-tools %.0f (%.0f), write %.0f (%.0f)\n", core.cpu,
-                    core.wall, awk->cpu, awk->wall, cli->cpu, cli->wall, write.cpu, write.wall);
-        const double speedUp = awk->cpu / std::max(core.cpu, 1.0);
-        allPass &= report("  core speed-up over awk: " + QByteArray(t.name), speedUp,
-                          awk->wall / std::max(core.wall, 1.0), ">= 2", speedUp >= 2.0);
-        const double endToEnd = cli->cpu / std::max(core.cpu + read.cpu + write.cpu, 1.0);
-        allPass &= report("  vorn-tools / (core + read + write): " + QByteArray(t.name), endToEnd,
-                          cli->wall / std::max(core.wall + read.wall + write.wall, 1.0), "<= 1.5", endToEnd <= 1.5);
+                    same ? "" : "; vorn-tools does not write what the editor would!");
+        std::printf("  vorn-tools %.0f (%.0f), peak %.1f MB; mawk %.0f (%.0f), peak %.1f MB; core %.0f (%.0f)\n",
+                    cli.cpu, cli.wall, cli.peak / 1e6, awk.cpu, awk.wall, awk.peak / 1e6, core.cpu, core.wall);
+        const double endToEnd = cli.cpu / std::max(awk.cpu, 1.0);
+        allPass &= report("  vorn-tools / mawk: " + QByteArray(t.name), endToEnd, cli.wall / std::max(awk.wall, 1.0),
+                          "<= 0.5", endToEnd <= 0.5);
+        const double memory = cli.peak / fileSize;
+        allPass &= report("  vorn-tools peak memory / file size", memory, memory, "<= 2", memory <= 2.0);
+        const double speedUp = awk.cpu / std::max(core.cpu, 1.0);
+        allPass
+            &= report("  mawk / core transform", speedUp, awk.wall / std::max(core.wall, 1.0), ">= 2", speedUp >= 2.0);
         allPass &= same;
     }
     return allPass ? 0 : 1;

@@ -99,4 +99,104 @@ TEST(ArcCentreTool, LogEntries)
     EXPECT_EQ(none.log.details[0], QStringLiteral("Converted \"I,J\" coordinates for incremental"));
 }
 
+// A coordinate given by a macro variable or expression cannot be followed:
+// the position of that axis is unknown until the next plain word, and only an
+// I or J converted against an unknown position refuses the run.
+TEST(ArcCentreTool, MacroWordsMakeThePositionUnknown)
+{
+    struct Case
+    {
+        const char *name;
+        ArcCentreOptions options;
+        QStringList in;
+        QStringList out; ///< empty: refused
+        qsizetype refusedLine = 0;
+        QString refusedWord = {};
+    } const cases[] = {
+        {"sign-only X with no arc after it",
+         kToAbsolute,
+         {QStringLiteral("G00 X10 Y10"), QStringLiteral("G91 G00 X-[#31/2]"), QStringLiteral("G01 Z-1")},
+         {QStringLiteral("G00 X10 Y10"), QStringLiteral("G91 G00 X-[#31/2]"), QStringLiteral("G01 Z-1")}},
+        {"X-#101, then an arc block with its own X",
+         kToAbsolute,
+         {QStringLiteral("G00 X10 Y10"), QStringLiteral("G01 X-#101"), QStringLiteral("G02 X20 I5 J0")},
+         {QStringLiteral("G00 X10 Y10"), QStringLiteral("G01 X-#101"), QStringLiteral("G02 X20 I25 J10")}},
+        {"X#101, then an arc",
+         kToAbsolute,
+         {QStringLiteral("G00 X10 Y10"), QStringLiteral("G01 X#101"), QStringLiteral("G02 I5. J0")},
+         {},
+         3,
+         QStringLiteral("I5.")},
+        {"X-[#1], then an arc",
+         kToIncremental,
+         {QStringLiteral("G00 X10 Y10"), QStringLiteral("G01 X-[#1]"), QStringLiteral("G02 I5 J0")},
+         {},
+         3,
+         QStringLiteral("I5")},
+        {"an unknown X does not hold up J",
+         kToAbsolute,
+         {QStringLiteral("G00 X10 Y10"), QStringLiteral("G01 X#101"), QStringLiteral("G02 J5")},
+         {QStringLiteral("G00 X10 Y10"), QStringLiteral("G01 X#101"), QStringLiteral("G02 J15")}},
+        {"Y[#2] with a blank before the expression",
+         kToAbsolute,
+         {QStringLiteral("G01 X1 Y [#2]"), QStringLiteral("G03 I1 J-1")},
+         {},
+         2,
+         QStringLiteral("J-1")},
+        {"Y behind the first macro variable of the line",
+         kToAbsolute,
+         {QStringLiteral("G01 X#1 Y#2 (MOVE)"), QStringLiteral("G01 X4"), QStringLiteral("G02 I1 J1")},
+         {},
+         3,
+         QStringLiteral("J1")},
+        {"a plain word makes the position known again",
+         kToAbsolute,
+         {QStringLiteral("G01 X#1 Y#2"), QStringLiteral("G01 X4 Y5"), QStringLiteral("G02 I1 J1")},
+         {QStringLiteral("G01 X#1 Y#2"), QStringLiteral("G01 X4 Y5"), QStringLiteral("G02 I5 J6")}},
+        {"the arc block's own macro word",
+         kToAbsolute,
+         {QStringLiteral("G00 X10 Y10"), QStringLiteral("G02 I5 J0 X#24")},
+         {},
+         2,
+         QStringLiteral("I5")},
+        {"macro texts that are no X or Y word",
+         kToAbsolute,
+         {QStringLiteral("G01 X2 Y3"), QStringLiteral("#1=MAX[#2,#3] XOR #4"), QStringLiteral("(X#5)"),
+          QStringLiteral("G02 I1 J1")},
+         {QStringLiteral("G01 X2 Y3"), QStringLiteral("#1=MAX[#2,#3] XOR #4"), QStringLiteral("(X#5)"),
+          QStringLiteral("G02 I3 J4")}},
+        {"nothing to convert",
+         {ArcCentreMode::None, false, u'.'},
+         {QStringLiteral("G01 X#1"), QStringLiteral("G02 I1")},
+         {QStringLiteral("G01 X#1"), QStringLiteral("G02 I1")}},
+    };
+    for (const Case &c : cases) {
+        const ToolResult result = ArcCentreTool::run(c.options, ToolRun::viewLines(c.in), ToolRange::whole());
+        if (c.out.isEmpty()) {
+            ASSERT_EQ(result.status, ToolStatus::Refused) << c.name;
+            EXPECT_EQ(result.refusal.lineNumber, c.refusedLine) << c.name;
+            EXPECT_EQ(result.refusal.text, c.refusedWord) << c.name;
+            EXPECT_TRUE(result.changes.isEmpty()) << c.name;
+        } else {
+            ASSERT_EQ(result.status, ToolStatus::Completed) << c.name << ": " << result.refusal.message.toStdString();
+            EXPECT_EQ(ToolTest::applied(c.in, result), c.out) << c.name;
+        }
+    }
+
+    // A range that starts after the macro word does not see it.
+    const QStringList lines = {QStringLiteral("G01 X#1"), QStringLiteral("G02 I1")};
+    EXPECT_EQ(converted(lines, kToAbsolute, ToolRange::lines(2, 2)), lines);
+}
+
+TEST(ArcCentreTool, RefusalNamesTheArcAndTheMacroWord)
+{
+    const QStringList lines
+        = {QStringLiteral("G00 X10 Y10"), QStringLiteral("G01 X-#101 Y0"), QStringLiteral("G03 I5 J0")};
+    const ToolResult result = ArcCentreTool::run(kToAbsolute, ToolRun::viewLines(lines), ToolRange::whole());
+    ASSERT_EQ(result.status, ToolStatus::Refused);
+    EXPECT_EQ(result.refusal.message,
+              QStringLiteral("ERROR: Line 3: the position is not known after the macro word \"X-#101\", so the arc "
+                             "centre cannot be converted: \"I5\". The program was not changed."));
+}
+
 } // namespace

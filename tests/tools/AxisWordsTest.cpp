@@ -1,6 +1,9 @@
 #include "tools/AxisWords.h"
 
 #include "ToolTestSupport.h"
+#include "tools/ArcCentreTool.h"
+#include "tools/MirrorTool.h"
+#include "tools/TranslateTool.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +55,7 @@ TEST(AxisWords, RewritesOnlyTheValuesOfTheLetter)
         {u"G01 X Y2", u'X', u"1", false, u'.', u"G01 X Y2"},
         {u"XX1", u'X', u"1", false, u'.', u"XX2"},
         {u"X10.1", u'X', u"-10", false, u'.', u"X0.1"},
-        {u"X0.000001", u'X', u"0", false, u'.', u"X1E-6"},
+        {u"X0.000001", u'X', u"0", false, u'.', u"X0.000001"},
         {u"", u'X', u"1", false, u'.', u""},
     };
     for (const RewriteCase &c : cases) {
@@ -135,6 +138,65 @@ TEST(AxisWords, ReadAxisValue)
         EXPECT_EQ(AxisWords::ReadAxisValue(QString::fromUtf16(c.line), QChar(c.letter)).toString(),
                   QString::fromUtf16(c.value))
             << QString::fromUtf16(c.line).toStdString();
+    }
+}
+
+// The numbers a tool writes are read back, by the same tool's reading of a
+// word, as exactly the numbers it computed: no exponent that would cut a value
+// short for the next run or for the controller.
+TEST(AxisWords, ToolsWriteValuesTheyReadBackExactly)
+{
+    struct Case
+    {
+        const char16_t *value; ///< the X value in the program
+        const char16_t *translated; ///< X + 0.000001
+        const char16_t *mirrored; ///< -X
+    } const cases[] = {
+        {u"0.000001", u"0.000002", u"-0.000001"},
+        {u"-0.0000125", u"-0.0000115", u"0.0000125"},
+        {u"0.00000000123", u"0.00000100123", u"-0.00000000123"},
+        {u"-0.000001", u"0", u"0.000001"},
+        {u"0.0000001", u"0.0000011", u"-0.0000001"},
+        {u"1234567890123456", u"1234567890123460", u"-1234567890123460"},
+        {u"-98765432109876543210", u"-98765432109876500000", u"98765432109876500000"},
+        {u"12.5", u"12.500001", u"-12.5"},
+    };
+    TranslateOptions translate;
+    translate.x = true;
+    translate.xOffset = QStringLiteral("0.000001");
+    MirrorOptions mirror;
+    mirror.x = true;
+    for (const Case &c : cases) {
+        const QString line = u"G01 X" + QString::fromUtf16(c.value) + u" Y1";
+        const QString expectedValues[] = {QString::fromUtf16(c.translated), QString::fromUtf16(c.mirrored)};
+        const QStringList outputs[] = {
+            ToolTest::applyTool(
+                {line},
+                [&](const ToolLines &lines) { return TranslateTool::run(translate, lines, ToolRange::whole()); }),
+            ToolTest::applyTool(
+                {line}, [&](const ToolLines &lines) { return MirrorTool::run(mirror, lines, ToolRange::whole()); }),
+        };
+        for (int k = 0; k < 2; ++k) {
+            const QString &out = outputs[k].first();
+            EXPECT_EQ(out, u"G01 X" + expectedValues[k] + u" Y1") << line.toStdString();
+            const std::optional<CncNumber> back = CncNumber::read(AxisWords::ReadAxisValue(out, u'X'), u'.', true);
+            ASSERT_TRUE(back.has_value()) << out.toStdString();
+            EXPECT_TRUE(*back == *CncNumber::read(expectedValues[k], u'.', true)) << out.toStdString();
+        }
+
+        // I/J conversion: to absolute against X, then back to incremental.
+        const QStringList arc = {u"G01 X" + QString::fromUtf16(c.value) + u" Y0", QStringLiteral("G02 I0.000001 J0")};
+        const QStringList absolute = ToolTest::applyTool(arc, [](const ToolLines &lines) {
+            return ArcCentreTool::run({ArcCentreMode::ToAbsolute, false, u'.'}, lines, ToolRange::whole());
+        });
+        EXPECT_EQ(absolute[1], u"G02 I" + QString::fromUtf16(c.translated) + u" J0") << line.toStdString();
+        const QStringList incremental = ToolTest::applyTool(absolute, [](const ToolLines &lines) {
+            return ArcCentreTool::run({ArcCentreMode::ToIncremental, false, u'.'}, lines, ToolRange::whole());
+        });
+        // Back to incremental: the centre read from the text, less X.
+        const CncNumber centre = *CncNumber::read(QString::fromUtf16(c.translated), u'.', true);
+        const CncNumber x = *CncNumber::read(QString::fromUtf16(c.value), u'.', true);
+        EXPECT_EQ(incremental[1], u"G02 I" + (centre - x).toText() + u" J0") << line.toStdString();
     }
 }
 

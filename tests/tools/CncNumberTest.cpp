@@ -76,26 +76,86 @@ TEST(CncNumber, SumsAreExactAndWrittenInGeneralNotation)
         {u"1.5", u"-1.5", u"0"},
         {u"-5", u"10", u"5"},
         {u"0.00001", u"0", u"0.00001"},
-        {u"0.000001", u"0", u"1E-6"},
-        {u"-0.0000123", u"0", u"-0.0000123"},
-        {u"-0.00000123", u"0", u"-1.23E-6"},
-        {u"0.000009999999999999999", u"0", u"0.00001"}, // rounds up into fixed notation
+        {u"0.000009999999999999999", u"0", u"0.00001"},
         {u"999999999999999", u"0", u"999999999999999"},
-        {u"999999999999999", u"1", u"1E15"},
-        {u"9999999999999999", u"0", u"1E16"},
-        {u"1234567890123456", u"0", u"1.23456789012346E15"},
-        {u"150000000000000000000", u"0", u"1.5E20"},
         {u"0.12345678901234567", u"0", u"0.123456789012346"},
         {u"99999.9999999999999", u"0", u"100000"},
         {u"-2.00000000000000049", u"0", u"-2"},
-        // Beyond an exact decimal the extended binary arithmetic takes over.
-        {u"123456789012345678901234567890123456789012", u"0", u"1.23456789012346E41"},
         {u"1", u"0.00000000000000000000000000000000000000001", u"1"},
-        {u"0.000000000000000000000000000000000000000000001", u"0", u"1E-45"},
     };
     for (const Case &c : cases) {
         EXPECT_EQ((number(c.a) + number(c.b)).toText(), QString::fromUtf16(c.sum))
             << QString::fromUtf16(c.a).toStdString() << " + " << QString::fromUtf16(c.b).toStdString();
+    }
+}
+
+// Every value is written as a plain decimal: an "E" would end the value for
+// the next run and for the controller, which would read "X1E-6" as X1.
+TEST(CncNumber, WritesPlainDecimalsOnly)
+{
+    struct Case
+    {
+        const char16_t *a;
+        const char16_t *b;
+        const char16_t *sum;
+    } const cases[] = {
+        {u"0.000001", u"0", u"0.000001"},
+        {u"-0.0000125", u"0", u"-0.0000125"},
+        {u"-0.0000123", u"0", u"-0.0000123"},
+        {u"-0.00000123", u"0", u"-0.00000123"},
+        {u"0.0000010000000000000001", u"0", u"0.000001"},
+        {u"0.00000123456789012345678", u"0", u"0.00000123456789012346"},
+        {u"1.000001", u"-1", u"0.000001"},
+        {u"0.0000005", u"-0.000001", u"-0.0000005"},
+        {u"999999999999999", u"1", u"1000000000000000"},
+        {u"9999999999999999", u"0", u"10000000000000000"},
+        {u"1234567890123456", u"0", u"1234567890123460"},
+        {u"-1234567890123456789", u"0", u"-1234567890123460000"},
+        {u"150000000000000000000", u"0", u"150000000000000000000"},
+        // Beyond an exact decimal the extended binary arithmetic takes over.
+        {u"123456789012345678901234567890123456789012", u"0", u"123456789012346000000000000000000000000000"},
+        {u"0.000000000000000000000000000000000000000000001", u"0", u"0.000000000000000000000000000000000000000000001"},
+        {u"0.0000000000000000000000000000000000000000000012345678901234567890123456789012345678901", u"0",
+         u"0.00000000000000000000000000000000000000000000123456789012346"},
+    };
+    for (const Case &c : cases) {
+        const QString text = (number(c.a) + number(c.b)).toText();
+        EXPECT_EQ(text, QString::fromUtf16(c.sum))
+            << QString::fromUtf16(c.a).toStdString() << " + " << QString::fromUtf16(c.b).toStdString();
+        // Read back as the tools read a value, the text gives the same number.
+        const std::optional<CncNumber> back = CncNumber::read(text, u'.', true);
+        ASSERT_TRUE(back.has_value()) << text.toStdString();
+        EXPECT_EQ(back->toText(), text);
+    }
+}
+
+TEST(CncNumber, ValuesWithLargeExponentsAreWrittenInFull)
+{
+    struct Case
+    {
+        QString text;
+        QString written;
+    };
+    const QString zeros4000(4000, u'0');
+    const QString zeros10000(10000, u'0');
+    const QString digits40 = QStringLiteral("1234567890123456789012345678901234567890");
+    const Case cases[] = {
+        // Exact decimals with a large power of ten.
+        {u'1' + zeros10000, u'1' + zeros10000},
+        {u"-0." + zeros10000 + u'7', u"-0." + zeros10000 + u'7'},
+        // Binary values near the ends of the extended range.
+        {digits40 + zeros4000, QStringLiteral("123456789012346") + QString(4025, u'0')},
+        {u"0." + zeros4000 + digits40, u"0." + zeros4000 + QStringLiteral("123456789012346")},
+    };
+    for (const Case &c : cases) {
+        const std::optional<CncNumber> value = CncNumber::read(c.text, u'.', true);
+        ASSERT_TRUE(value.has_value());
+        const QString written = value->toText();
+        EXPECT_EQ(written.size(), c.written.size());
+        EXPECT_EQ(written, c.written);
+        QString appended = QStringLiteral("X");
+        (-*value).appendText(appended, u',');
+        EXPECT_EQ(appended.size(), 2 + c.written.size() - (c.written.startsWith(u'-') ? 2 : 0));
     }
 }
 

@@ -128,4 +128,35 @@ TEST(RenumberTool, LogEntries)
     EXPECT_EQ(wide.changes.first().text, QStringLiteral("N000000000G01"));
 }
 
+// The line function pads by itself, whatever digit count it is given; the
+// run's limit of 9 digits is not what keeps it within bounds.
+TEST(RenumberTool, RenumberLinePadsToAnyDigitCount)
+{
+    struct Case
+    {
+        int digits;
+        bool renumber;
+        const char16_t *line;
+        QString out;
+        qint32 blockNumber; ///< after the line
+    } const cases[] = {
+        {40, false, u"N7 G01", u'N' + QString(39, u'0') + u"7 G01", 7},
+        {300, true, u"G01 X1", u'N' + QString(298, u'0') + u"15G01 X1", 15},
+        {33, false, u"  N2147483647 M30", u'N' + QString(23, u'0') + u"2147483647   M30", 2147483647},
+        {-5, true, u"N1 M30", QStringLiteral("N15 M30"), 15},
+    };
+    for (const Case &c : cases) {
+        RenumberOptions options;
+        options.digits = c.digits;
+        options.renumber = c.renumber;
+        options.increment = 10;
+        qint32 blockNumber = 5;
+        QString out = QStringLiteral("kept ");
+        LineFault fault;
+        EXPECT_TRUE(RenumberTool::RenumberLine(QString::fromUtf16(c.line), options, blockNumber, out, fault));
+        EXPECT_EQ(out, u"kept " + c.out) << c.digits;
+        EXPECT_EQ(blockNumber, c.blockNumber);
+    }
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 #include "support/TestFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -84,6 +85,123 @@ TEST_F(VornToolsCli, KeepsEncodingAndLineBreaksByteForByte)
         EXPECT_TRUE(unchanged.out.isEmpty());
         EXPECT_EQ(TestFiles::read(path(QStringLiteral("out.nc"))), bytes(before)) << format.name;
     }
+}
+
+QByteArray utf16be(const QString &text)
+{
+    QByteArray bytes("\xFE\xFF", 2);
+    for (const QChar c : text) {
+        bytes.append(char(c.unicode() >> 8));
+        bytes.append(char(c.unicode() & 0xFF));
+    }
+    return bytes;
+}
+
+// Lines the tool leaves alone keep their bytes and their own break; a changed
+// line keeps its break and the file's encoding and byte order.
+TEST_F(VornToolsCli, KeepsEveryUnchangedLineAndEachLinesBreak)
+{
+    const QString separator(QChar(0x2028));
+    const struct Case
+    {
+        const char *name;
+        QByteArray before;
+        QStringList arguments;
+        QByteArray after;
+    } cases[] = {
+        {"mixed breaks",
+         "%\r\nG01 X1\nG01 X2\rG01 X3\r\n  M30  \n",
+         {QStringLiteral("translate"), QStringLiteral("--x"), QStringLiteral("1")},
+         "%\r\nG01 X2\nG01 X3\rG01 X4\r\n  M30  \n"},
+        {"mixed breaks, a range",
+         "G01 X1\nG01 X2\r\nG01 X3\rG01 X4",
+         {QStringLiteral("mirror"), QStringLiteral("--x"), QStringLiteral("--lines"), QStringLiteral("2:3")},
+         "G01 X1\nG01 X-2\r\nG01 X-3\rG01 X4"},
+        {"UTF-16 big-endian",
+         utf16be(QStringLiteral("G01 X1 (\u00C4)\r\nG01 Y1\r\n")),
+         {QStringLiteral("translate"), QStringLiteral("--x"), QStringLiteral("1")},
+         utf16be(QStringLiteral("G01 X2 (\u00C4)\r\nG01 Y1\r\n"))},
+        {"one U+2028 among CR LF breaks",
+         utf16le(u"G01 X1\r\nG01 X2" + separator + u"G01 X3\r\n"),
+         {QStringLiteral("translate"), QStringLiteral("--x"), QStringLiteral("1")},
+         utf16le(u"G01 X2\r\nG01 X3" + separator + u"G01 X4\r\n")},
+        {"half a UTF-16 character at the end",
+         utf16le(QStringLiteral("G01 X1\nG01 X2")) + '\x41',
+         {QStringLiteral("translate"), QStringLiteral("--x"), QStringLiteral("1")},
+         utf16le(QStringLiteral("G01 X2\nG01 X3")) + '\x41'},
+        {"code page bytes",
+         "G01 X1 (\xC4\x80\x81)\r\nG01 X2\xA0\n",
+         {QStringLiteral("spaces"), QStringLiteral("--remove")},
+         "G01X1(\xC4\x80\x81)\r\nG01X2\n"},
+    };
+    for (const Case &c : cases) {
+        const QString file = write(QStringLiteral("in.nc"), c.before);
+        const Finished toStdout = runTools(c.arguments + QStringList {file});
+        EXPECT_EQ(toStdout.exitCode, 0) << c.name << toStdout.err.constData();
+        EXPECT_EQ(toStdout.out, c.after) << c.name;
+
+        const QString out = path(QStringLiteral("out.nc"));
+        const Finished toFile = runTools(c.arguments + QStringList {file, QStringLiteral("-o"), out});
+        EXPECT_EQ(toFile.exitCode, 0) << c.name;
+        EXPECT_EQ(TestFiles::read(out), c.after) << c.name;
+
+        // A run that changes nothing writes the very bytes it read.
+        const Finished unchanged = runTools({QStringLiteral("mirror"), file, QStringLiteral("-o"), out});
+        EXPECT_EQ(unchanged.exitCode, 0) << c.name;
+        EXPECT_EQ(TestFiles::read(out), c.before) << c.name;
+        const Finished noChange
+            = runTools({QStringLiteral("translate"), QStringLiteral("--z"), QStringLiteral("0"), file});
+        EXPECT_EQ(noChange.out, c.before) << c.name;
+    }
+}
+
+TEST_F(VornToolsCli, OutputOntoTheInputAndIntoAMissingFolder)
+{
+    const QString file = write(QStringLiteral("p.nc"), "G01 X1\r\nG01 X-[#1]\r\n");
+    const Finished replaced
+        = runTools({QStringLiteral("translate"), QStringLiteral("--x"), QStringLiteral("1"), QStringLiteral("--lines"),
+                    QStringLiteral("1:1"), file, QStringLiteral("-o"), file});
+    EXPECT_EQ(replaced.exitCode, 0) << replaced.err.constData();
+    EXPECT_EQ(TestFiles::read(file), "G01 X2\r\nG01 X-[#1]\r\n");
+
+    // A refused run leaves the input as it was.
+    const Finished refused = runTools(
+        {QStringLiteral("translate"), QStringLiteral("--x"), QStringLiteral("1"), file, QStringLiteral("-o"), file});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(TestFiles::read(file), "G01 X2\r\nG01 X-[#1]\r\n");
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList {QStringLiteral("p.nc")});
+
+    const QString missing = path(QStringLiteral("no-such-folder/out.nc"));
+    const Finished noFolder
+        = runTools({QStringLiteral("spaces"), QStringLiteral("--add"), file, QStringLiteral("-o"), missing});
+    EXPECT_EQ(noFolder.exitCode, 1);
+    EXPECT_TRUE(noFolder.out.isEmpty());
+    EXPECT_TRUE(QString::fromUtf8(noFolder.err).startsWith(missing + u": ")) << noFolder.err.constData();
+    EXPECT_FALSE(QFile::exists(missing));
+}
+
+// The result for standard output is held until the run completes, beyond a
+// limit in a temporary file: a refusal on the last line of a large program
+// still prints nothing.
+TEST_F(VornToolsCli, LargeProgramToStandardOutput)
+{
+    QByteArray program;
+    for (int i = 0; i < 1000000; ++i) {
+        program += "G01 X" + QByteArray::number(i) + " Y1.5\r\n";
+    }
+    const QString good = write(QStringLiteral("good.nc"), program);
+    const QString bad = write(QStringLiteral("bad.nc"), program + "G01 X1..2\r\n");
+    ASSERT_GT(program.size(), 16 * 1024 * 1024);
+
+    const Finished printed = runTools({QStringLiteral("mirror"), QStringLiteral("--y"), good});
+    EXPECT_EQ(printed.exitCode, 0);
+    EXPECT_EQ(printed.out, QByteArray(program).replace(" Y1.5", " Y-1.5"));
+
+    const Finished refused = runTools({QStringLiteral("translate"), QStringLiteral("--x"), QStringLiteral("1"), bad});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.out.isEmpty());
+    EXPECT_EQ(QString::fromUtf8(refused.err).trimmed(),
+              bad + u": ERROR: Line 1000001: the value is not a number: \"X1..2\". The program was not changed.");
 }
 
 TEST_F(VornToolsCli, EachToolRunsFromTheCommandLine)
