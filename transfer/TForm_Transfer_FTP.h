@@ -2,6 +2,7 @@
 
 #include "machines/CurrentMachine.h"
 #include "transfer/FtpClient.h"
+#include "transfer/FtpSession.h"
 #include "transfer/TransferPaths.h"
 
 #include <QDialog>
@@ -21,8 +22,10 @@ class Ribbon;
 /// under a name the user may change, or receives one chosen from that
 /// directory's listing into the machine's program directory.
 ///
-/// Transfers run on a worker thread while the window keeps handling its
-/// events, so that Cancel stops them. The window owns its FTP client.
+/// The FTP work runs in an FtpSession on a thread of its own while the window
+/// keeps handling its events, so that Cancel stops connecting, listing and
+/// transferring alike; the window only starts the session's operations and
+/// shows what they report. The window owns the session and its client.
 class TForm_Transfer_FTP : public QDialog
 {
     Q_OBJECT
@@ -62,7 +65,8 @@ public:
     bool FtpReceiveMode() const { return m_receiveMode; }
     /// True while an upload or download runs.
     bool isTransferring() const { return m_transferring; }
-    FtpClient &IdFTP1() { return m_client; }
+    /// The session's client; only to be used while nothing runs.
+    FtpClient &IdFTP1() { return m_session.client(); }
     /// Why the last connection or listing failed.
     QString connectError() const { return m_connectError; }
     /// The status bar's text.
@@ -77,19 +81,26 @@ protected:
 
 private:
     bool prepare(const CurrentMachine &machine, const QString &file, bool receive);
-    bool reconnect();
-    /// Runs \a work on a worker thread; the window's events are handled
-    /// meanwhile, user input only when \a userInput.
-    bool runOffThread(const std::function<bool()> &work, bool userInput);
+    /// Starts a session operation with \a start and handles the window's
+    /// events until it has finished, user input only when \a userInput.
+    FtpSession::Outcome runSession(const std::function<void()> &start, bool userInput);
+    /// Reports a failed connection (after a Cancel also closing the window).
     void showConnectFailure();
+    /// After a send or receive that did not end in a failure of its own:
+    /// "Operation Cancelled." for a cancel, otherwise \a status and \a message; then closes.
+    void reportAndClose(const FtpSession::Outcome &outcome, const QString &status, const QString &message);
     void setStatus(const QString &text);
+    void onListed(const QString &directory, const QList<FtpListEntry> &entries);
+    /// The server's bytes for a remote file named \a name in the listing (as
+    /// listed when it is there, else its UTF-8 form).
+    QByteArray remoteNameOf(const QString &name) const;
     void onTransferStarted(qint64 total, FtpClient::Direction direction);
     void onTransferProgress(qint64 done, qint64 total, FtpClient::Direction direction);
     void onTransferEnded();
     void showPosition(qint64 position);
 
     std::function<QString()> m_helpDir;
-    FtpClient m_client;
+    FtpSession m_session;
     CurrentMachine m_machine;
     QString m_ftpDirectory; ///< normalised
     bool m_receiveMode = false;
@@ -97,7 +108,9 @@ private:
     bool m_cancelFlag = false;
     QString m_connectError;
     qint64 m_progressMax = 0;
-    QHash<QString, qint64> m_remoteSizes; ///< bytes of each listed file, by remote path
+    QHash<QByteArray, qint64> m_remoteSizes; ///< bytes of each listed file, by remote path (the server's bytes)
+    QString m_chosenOrigin; ///< "CNC File Origin :" as "&Select File" set it
+    QByteArray m_chosenRemote; ///< the server's bytes for that path
 
     Ribbon *m_ribbon;
     QLabel *m_directoryLabel;
