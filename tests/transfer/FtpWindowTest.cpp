@@ -500,12 +500,15 @@ private Q_SLOTS:
         m_window->IdFTP1().disconnectFromHost();
         TestFiles::write(stallFile(), "");
         QSignalSpy closed(m_window.get(), &QDialog::finished);
+        bool pressed = false;
+        bool transferring = false;
         QString statusWhileConnecting;
         QTimer watcher;
         connect(&watcher, &QTimer::timeout, this, [&] {
-            if (statusWhileConnecting.isEmpty() && m_stallingServer.hasSaid(QStringLiteral("stalled a connection"))) {
+            if (!pressed && m_stallingServer.hasSaid(QStringLiteral("stalled a connection"))) {
+                pressed = true;
                 statusWhileConnecting = m_window->statusText();
-                QVERIFY(m_window->isTransferring());
+                transferring = m_window->isTransferring();
                 button(3)->click();
             }
         });
@@ -514,6 +517,7 @@ private Q_SLOTS:
         watcher.stop();
         QFile::remove(stallFile());
         QFile::remove(source);
+        QVERIFY(pressed && transferring);
         QCOMPARE(statusWhileConnecting, QStringLiteral("Connecting to \"127.0.0.1\" ..."));
         QCOMPARE(dialogs.shownTexts(), QStringList {QStringLiteral("INFORMATION: Operation Cancelled.")});
         QVERIFY(!dialogs.shown()[0].waitCursor);
