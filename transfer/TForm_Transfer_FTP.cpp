@@ -162,7 +162,6 @@ bool TForm_Transfer_FTP::prepareReceive(const CurrentMachine &machine)
 bool TForm_Transfer_FTP::prepare(const CurrentMachine &machine, const QString &file, bool receive)
 {
     WaitCursor waitCursor;
-    m_machine = machine;
     m_ftpDirectory = FtpNormaliseDirectory(machine.FtpDirectory);
     m_receiveMode = receive;
     m_cancelFlag = false;

@@ -101,7 +101,6 @@ private:
 
     std::function<QString()> m_helpDir;
     FtpSession m_session;
-    CurrentMachine m_machine;
     QString m_ftpDirectory; ///< normalised
     bool m_receiveMode = false;
     bool m_transferring = false;
