@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <stdexcept>
+#include <system_error>
 #include <unistd.h>
 
 namespace TestFiles {
@@ -76,6 +78,12 @@ QList<QByteArray> namesIn(const QString &folder)
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+void removeTree(const QString &path)
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(path).toStdString()), ignored);
 }
 
 } // namespace TestFiles

@@ -16,5 +16,8 @@ QByteArray readNamed(const QString &folder, const QByteArray &name);
 void writeNamed(const QString &folder, const QByteArray &name, const QByteArray &bytes);
 /// The names of the files in \a folder as the file system's bytes, sorted.
 QList<QByteArray> namesIn(const QString &folder);
+/// Removes \a path and everything below it, names in any encoding included
+/// (which QDir cannot remove).
+void removeTree(const QString &path);
 
 } // namespace TestFiles

@@ -235,6 +235,9 @@ const QByteArray kUtf8Name = QByteArray("EIXO_\xC3\x98\xE2\x82\xAC.NC");
 class FtpServerKindsTest : public ::testing::Test
 {
 protected:
+    // Names in Windows-1252 are more than QTemporaryDir can remove.
+    ~FtpServerKindsTest() override { TestFiles::removeTree(m_home.path()); }
+
     void SetUp() override
     {
         if (!FtpTestServer::available()) {
@@ -458,6 +461,8 @@ TEST_F(FtpClientTest, ACancelArrivingAfterTheTransferDoesNotStopTheNextSession)
 class FtpThrottledTest : public ::testing::Test
 {
 protected:
+    ~FtpThrottledTest() override { TestFiles::removeTree(m_home.path()); }
+
     void SetUp() override
     {
         if (!FtpTestServer::available()) {

@@ -417,7 +417,7 @@ private Q_SLOTS:
         QCOMPARE(TestFiles::namesIn(names), (QList<QByteArray> {utf8, cp1252}));
         QCOMPARE(TestFiles::readNamed(names, cp1252), QByteArray("O1 (NEW)\n"));
         QFile::remove(target);
-        QDir(names).removeRecursively();
+        TestFiles::removeTree(names);
     }
 
     void aCancelJustAfterTheUploadLeavesItsResultAndTheRefreshedListing()
