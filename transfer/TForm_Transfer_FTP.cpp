@@ -296,20 +296,47 @@ FtpSession::Outcome TForm_Transfer_FTP::runSession(const std::function<void()> &
     return result;
 }
 
-void TForm_Transfer_FTP::reportAndClose(const FtpSession::Outcome &outcome, const QString &status,
-                                        const QString &message)
+void TForm_Transfer_FTP::endTransfer(const FtpSession::Outcome &outcome, std::initializer_list<QPushButton *> buttons,
+                                     const QString &failure, const QString &status, const QString &message)
 {
-    if (outcome.result == FtpSession::Outcome::Result::Cancelled) {
-        const QString text = T(u"Msg.Transfer.Cancelled");
-        setStatus(text);
-        // With a note when the incomplete file could not be removed.
-        MessageBoxes::show(this, outcome.error.isEmpty() ? text : text + u'\n' + outcome.error);
-    } else {
-        setStatus(status);
-        MessageBoxes::show(this, message);
+    m_transferring = false;
+    const auto enableButtons = [&buttons] {
+        for (QPushButton *button : buttons) {
+            button->setEnabled(true);
+        }
+    };
+    switch (outcome.result) {
+    case FtpSession::Outcome::Result::Done:
+    case FtpSession::Outcome::Result::Cancelled:
+        if (outcome.result == FtpSession::Outcome::Result::Cancelled) {
+            const QString text = T(u"Msg.Transfer.Cancelled");
+            setStatus(text);
+            // With a note when the incomplete file could not be removed.
+            MessageBoxes::show(this, outcome.error.isEmpty() ? text : text + u'\n' + outcome.error);
+        } else {
+            setStatus(status);
+            MessageBoxes::show(this, message);
+        }
+        setStatus(QString());
+        enableButtons();
+        accept();
+        return;
+    case FtpSession::Outcome::Result::ConnectFailed:
+        setStatus(QString());
+        m_connectError = outcome.error;
+        enableButtons();
+        showConnectFailure();
+        break;
+    case FtpSession::Outcome::Result::Failed:
+        // The buttons stay disabled; only Cancel remains.
+        MessageBoxes::show(this, failure + u'\n' + outcome.error, MessageKind::Error);
+        break;
     }
-    setStatus(QString());
-    accept();
+    // A Cancel pressed meanwhile closes the window all the same.
+    if (m_cancelFlag) {
+        setStatus(QString());
+        done(QDialog::Rejected);
+    }
 }
 
 void TForm_Transfer_FTP::BitBtn1Click()
@@ -329,33 +356,10 @@ void TForm_Transfer_FTP::BitBtn1Click()
     m_transferring = true;
     m_send->setEnabled(false);
     const FtpSession::Outcome outcome = runSession([&] { m_session.send(source, remoteName); }, true);
-    m_transferring = false;
-    switch (outcome.result) {
-    case FtpSession::Outcome::Result::ConnectFailed:
-        setStatus(QString());
-        m_connectError = outcome.error;
-        m_send->setEnabled(true);
-        showConnectFailure();
-        // A Cancel pressed meanwhile closes the window all the same.
-        if (m_cancelFlag) {
-            reject();
-        }
-        return;
-    case FtpSession::Outcome::Result::Failed:
-        MessageBoxes::show(this, T(u"Msg.Ftp.SendFailed") + u'\n' + outcome.error, MessageKind::Error);
-        if (m_cancelFlag) {
-            setStatus(QString());
-            done(QDialog::Rejected);
-        }
-        return;
-    case FtpSession::Outcome::Result::Done:
-    case FtpSession::Outcome::Result::Cancelled:
-        break;
-    }
-    m_send->setEnabled(true);
-    reportAndClose(outcome, T(u"Msg.Ftp.StatusSentPrefix") + source + T(u"Msg.Ftp.StatusSentSuffix"),
-                   T(u"Msg.Ftp.SentPrefix") + source + T(u"Msg.Ftp.SentMiddle") + m_ftpDirectory + name
-                       + T(u"Msg.Ftp.SentSuffix"));
+    endTransfer(outcome, {m_send}, T(u"Msg.Ftp.SendFailed"),
+                T(u"Msg.Ftp.StatusSentPrefix") + source + T(u"Msg.Ftp.StatusSentSuffix"),
+                T(u"Msg.Ftp.SentPrefix") + source + T(u"Msg.Ftp.SentMiddle") + m_ftpDirectory + name
+                    + T(u"Msg.Ftp.SentSuffix"));
 }
 
 void TForm_Transfer_FTP::BitBtn2Click()
@@ -391,35 +395,10 @@ void TForm_Transfer_FTP::BitBtn2Click()
     m_receive->setEnabled(false);
     m_select->setEnabled(false);
     const FtpSession::Outcome outcome = runSession([&] { m_session.receive(remote, target, expectedSize); }, true);
-    m_transferring = false;
-    switch (outcome.result) {
-    case FtpSession::Outcome::Result::ConnectFailed:
-        setStatus(QString());
-        m_connectError = outcome.error;
-        m_receive->setEnabled(true);
-        m_select->setEnabled(true);
-        showConnectFailure();
-        if (m_cancelFlag) {
-            reject();
-        }
-        return;
-    case FtpSession::Outcome::Result::Failed:
-        MessageBoxes::show(this, T(u"Msg.Ftp.ReceiveFailed") + u'\n' + outcome.error, MessageKind::Error);
-        // A Cancel pressed meanwhile closes the window all the same.
-        if (m_cancelFlag) {
-            setStatus(QString());
-            done(QDialog::Rejected);
-        }
-        return;
-    case FtpSession::Outcome::Result::Done:
-    case FtpSession::Outcome::Result::Cancelled:
-        break;
-    }
-    m_receive->setEnabled(true);
-    m_select->setEnabled(true);
-    reportAndClose(outcome, T(u"Msg.Ftp.StatusReceivedPrefix") + remotePath + T(u"Msg.Ftp.StatusReceivedSuffix"),
-                   T(u"Msg.Ftp.ReceivedPrefix") + remotePath + T(u"Msg.Ftp.ReceivedMiddle") + target
-                       + T(u"Msg.Ftp.ReceivedSuffix"));
+    endTransfer(outcome, {m_receive, m_select}, T(u"Msg.Ftp.ReceiveFailed"),
+                T(u"Msg.Ftp.StatusReceivedPrefix") + remotePath + T(u"Msg.Ftp.StatusReceivedSuffix"),
+                T(u"Msg.Ftp.ReceivedPrefix") + remotePath + T(u"Msg.Ftp.ReceivedMiddle") + target
+                    + T(u"Msg.Ftp.ReceivedSuffix"));
 }
 
 void TForm_Transfer_FTP::BitBtn3Click()

@@ -9,6 +9,7 @@
 #include <QHash>
 
 #include <functional>
+#include <initializer_list>
 
 class QLabel;
 class QLineEdit;
@@ -84,11 +85,13 @@ private:
     /// Starts a session operation with \a start and handles the window's
     /// events until it has finished, user input only when \a userInput.
     FtpSession::Outcome runSession(const std::function<void()> &start, bool userInput);
-    /// Reports a failed connection (after a Cancel also closing the window).
     void showConnectFailure();
-    /// After a send or receive that did not end in a failure of its own:
-    /// "Operation Cancelled." for a cancel, otherwise \a status and \a message; then closes.
-    void reportAndClose(const FtpSession::Outcome &outcome, const QString &status, const QString &message);
+    /// Shows how a send or receive ended: \a status and \a message after a
+    /// success, "Operation Cancelled." after a cancel (both close the window
+    /// with \a buttons enabled again), \a failure with the reason after a
+    /// failure (the window stays open unless Cancel was pressed meanwhile).
+    void endTransfer(const FtpSession::Outcome &outcome, std::initializer_list<QPushButton *> buttons,
+                     const QString &failure, const QString &status, const QString &message);
     void setStatus(const QString &text);
     void onListed(const QString &directory, const QList<FtpListEntry> &entries);
     /// The server's bytes for a remote file named \a name in the listing (as
