@@ -15,6 +15,11 @@ bool ask(QWidget *parent, const QString &text)
     return show(parent, text, MessageKind::Question) == UserDialogs::Answer::Yes;
 }
 
+UserDialogs::Answer askForEach(QWidget *parent, const QString &text)
+{
+    return UserDialogs::instance().questionForEach(parent, Messages::kBoxTitle.toString(), text);
+}
+
 void showStandardError(QWidget *parent, const QString &text)
 {
     UserDialogs::instance().message(parent, MessageKind::Error, Messages::kApplicationTitle.toString(), text);

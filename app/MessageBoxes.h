@@ -18,6 +18,9 @@ UserDialogs::Answer show(QWidget *parent, const QString &text, MessageKind unpre
 /// Asks a question; true when the answer is Yes.
 bool ask(QWidget *parent, const QString &text);
 
+/// Asks a question about one of several items: Yes, YesToAll, No or Cancel.
+UserDialogs::Answer askForEach(QWidget *parent, const QString &text);
+
 /// The standard error box: the failing layer's own text under the application's title.
 void showStandardError(QWidget *parent, const QString &text);
 

@@ -7,11 +7,16 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <system_error>
 #include <utility>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -55,6 +60,65 @@ bool entryExists(const QString &path)
 {
     const QFileInfo info(path);
     return info.exists() || info.isSymLink();
+}
+
+/// A directory itself, not a symbolic link to one.
+bool isRealFolder(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isDir() && !info.isSymLink();
+}
+
+/// Puts \a built in the place of \a target in one step and leaves what was
+/// at \a target at \a built.
+std::error_code exchange(const QString &built, const QString &target)
+{
+#ifdef Q_OS_LINUX
+    if (::renameat2(AT_FDCWD, QFile::encodeName(built).constData(), AT_FDCWD, QFile::encodeName(target).constData(),
+                    RENAME_EXCHANGE)
+        == 0) {
+        return {};
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+        return std::error_code(errno, std::generic_category());
+    }
+#endif
+    // A file system without an exchange: the target aside, the copy in, and
+    // the target back should that fail.
+    const QString aside = built + QStringLiteral(".old");
+    std::error_code error;
+    fs::rename(fsPath(target), fsPath(aside), error);
+    if (error) {
+        return error;
+    }
+    fs::rename(fsPath(built), fsPath(target), error);
+    if (error) {
+        std::error_code ignored;
+        fs::rename(fsPath(aside), fsPath(target), ignored);
+        return error;
+    }
+    fs::rename(fsPath(aside), fsPath(built), error);
+    return {};
+}
+
+/// Removes the tree at \a path without following links; its folders are
+/// made writable first, the files (which may be shared as hard links) are
+/// left as they are.
+void removeTree(const QString &path)
+{
+    std::error_code error;
+    const fs::path root = fsPath(path);
+    if (fs::is_directory(fs::symlink_status(root, error))) {
+        fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, error);
+        for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, error);
+             !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+            std::error_code ignored;
+            if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
+                fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+            }
+        }
+    }
+    fs::remove_all(root, error);
 }
 
 /// "name - Copy.ext", then "name - Copy (2).ext", … : the first name free in \a folder.
@@ -102,11 +166,28 @@ public:
     Outcome copy(const QString &source, const QString &target);
 
 private:
-    bool copyFile(const QString &source, const QString &target);
-    /// Copies the entries of \a sourceFolder into the existing \a targetFolder.
+    /// Copies \a source to \a target through a temporary file beside it; a
+    /// \a final copy is the one that takes the place of the copy's target.
+    bool copyFile(const QString &source, const QString &target, bool final = false);
+    /// Copies the entries of \a sourceFolder into the new, empty \a targetFolder.
     bool copyEntries(const QString &sourceFolder, const QString &targetFolder);
     bool copyLink(const QString &source, const QString &target);
+    /// Copies one entry of a source tree (folder, file or link) to the free path \a target.
+    bool copyEntry(const QString &source, const fs::file_status &status, const QString &target);
+    /// Builds the folder \a source beside \a target and puts it in place; a
+    /// link standing at \a target is replaced.
     bool copyNewFolder(const QFileInfo &source, const QString &target);
+    /// Builds the merge of \a source and the existing folder \a target beside
+    /// it and exchanges the two.
+    bool mergeFolder(const QString &source, const QString &target);
+    /// Fills \a buildFolder with the merge of \a sourceFolder and \a targetFolder.
+    bool mergeEntries(const QString &sourceFolder, const QString &targetFolder, const QString &buildFolder);
+    /// Puts the target's own entry \a kept at \a built: folders are made anew
+    /// and filled, anything else is hard-linked (copied where the file system
+    /// cannot link), links stay links.
+    bool keepEntry(const QString &kept, const QString &built);
+    /// Puts \a built in place of \a target, which may exist (a link, a folder being merged).
+    bool putInPlace(const QString &built, const QString &target, bool targetExists);
     /// Gives the folders created the permissions of their sources. Done at the
     /// end, so that a read-only source folder does not stop the copy (or the
     /// removal of a failed one) from writing into its copy.
@@ -120,11 +201,24 @@ private:
     /// Counts \a bytes as copied; false when the copy is to stop.
     bool advance(qint64 bytes);
     bool confirm(const QString &target) const { return m_options.confirmReplace && m_options.confirmReplace(target); }
+    /// Whether the source's entry replaces the target's \a target; false with
+    /// m_cancelled set when the answer was Cancel.
+    bool replaceEntry(const QString &target, bool &replace);
+    /// Asked right before the copy takes its target's place.
+    bool mayCommit()
+    {
+        if (m_options.confirmCommit ? !m_options.confirmCommit() : m_options.cancelled && m_options.cancelled()) {
+            m_cancelled = true;
+            return false;
+        }
+        return true;
+    }
 
     const ShellCopy &m_options;
     qint64 m_total = 0;
     qint64 m_done = 0;
     bool m_cancelled = false;
+    bool m_replaceAll = false;
     QString m_failedPath;
     QString m_reason;
     QList<std::pair<QString, QFile::Permissions>> m_createdFolders; ///< deepest first
@@ -152,13 +246,36 @@ bool ShellCopy::Run::advance(qint64 bytes)
     return true;
 }
 
+bool ShellCopy::Run::replaceEntry(const QString &target, bool &replace)
+{
+    if (m_replaceAll || !m_options.confirmReplaceEntry) {
+        replace = true;
+        return true;
+    }
+    switch (m_options.confirmReplaceEntry(target)) {
+    case EntryAnswer::YesToAll:
+        m_replaceAll = true;
+        [[fallthrough]];
+    case EntryAnswer::Yes:
+        replace = true;
+        return true;
+    case EntryAnswer::No:
+        replace = false;
+        return true;
+    case EntryAnswer::Cancel:
+        break;
+    }
+    m_cancelled = true;
+    return false;
+}
+
 ShellCopy::Outcome ShellCopy::Run::copy(const QString &source, const QString &target)
 {
     Outcome outcome;
     outcome.target = target;
     const QFileInfo from(source);
-    const QFileInfo to(target);
     const bool targetExists = entryExists(target);
+    const bool targetIsFolder = isRealFolder(target);
     bool copied = false;
 
     if (!from.exists()) {
@@ -166,6 +283,7 @@ ShellCopy::Outcome ShellCopy::Run::copy(const QString &source, const QString &ta
     } else if (from.isDir()) {
         // Refuse a target inside the source tree before anything is written.
         const QString sourceTree = from.canonicalFilePath();
+        const QFileInfo to(target);
         const QString targetParent = QFileInfo(to.absolutePath()).canonicalFilePath();
         if (!targetParent.isEmpty()) {
             const QString targetPath = QDir(targetParent).filePath(to.fileName());
@@ -176,28 +294,25 @@ ShellCopy::Outcome ShellCopy::Run::copy(const QString &source, const QString &ta
                 return outcome;
             }
         }
-        if (!targetExists) {
-            m_total = treeSize(source);
-            copied = copyNewFolder(from, target);
-        } else if (!to.isDir()) {
+        if (targetExists && !targetIsFolder && !QFileInfo(target).isSymLink()) {
             fail(target, reasonOf(std::errc::not_a_directory));
-        } else if (!confirm(target)) {
+        } else if (targetExists && !confirm(target)) {
             outcome.result = Result::Declined;
             return outcome;
         } else {
             m_total = treeSize(source);
-            copied = copyEntries(source, target);
-            applyFolderPermissions(!copied);
+            // A link standing at the target is replaced, never followed.
+            copied = targetIsFolder ? mergeFolder(source, target) : copyNewFolder(from, target);
         }
     } else if (from.isFile()) {
-        if (targetExists && to.isDir()) {
+        if (targetIsFolder) {
             fail(target, reasonOf(std::errc::is_a_directory));
         } else if (targetExists && !confirm(target)) {
             outcome.result = Result::Declined;
             return outcome;
         } else {
             m_total = from.size();
-            copied = copyFile(source, target);
+            copied = copyFile(source, target, true);
         }
     } else {
         fail(source, reasonOf(std::errc::not_supported));
@@ -211,7 +326,7 @@ ShellCopy::Outcome ShellCopy::Run::copy(const QString &source, const QString &ta
     return outcome;
 }
 
-bool ShellCopy::Run::copyFile(const QString &source, const QString &target)
+bool ShellCopy::Run::copyFile(const QString &source, const QString &target, bool final)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) {
@@ -250,12 +365,34 @@ bool ShellCopy::Run::copyFile(const QString &source, const QString &target)
     out.setPermissions(in.permissions());
     out.close();
 
+    if (final && !mayCommit()) {
+        return false;
+    }
     std::error_code error;
     fs::rename(fsPath(out.fileName()), fsPath(target), error);
     if (error) {
         return fail(target, reasonOf(error));
     }
     out.setAutoRemove(false);
+    return true;
+}
+
+bool ShellCopy::Run::putInPlace(const QString &built, const QString &target, bool targetExists)
+{
+    if (!mayCommit()) {
+        return false;
+    }
+    std::error_code error = targetExists ? exchange(built, target) : std::error_code();
+    if (!targetExists) {
+        fs::rename(fsPath(built), fsPath(target), error);
+    }
+    if (error) {
+        return fail(target, reasonOf(error));
+    }
+    if (targetExists) {
+        // What stood at the target is now at the temporary name.
+        removeTree(built);
+    }
     return true;
 }
 
@@ -266,15 +403,34 @@ bool ShellCopy::Run::copyNewFolder(const QFileInfo &source, const QString &targe
         return fail(target, building.errorString());
     }
     if (!copyEntries(source.filePath(), building.path())) {
+        applyFolderPermissions(true);
         return false;
     }
     m_createdFolders.append({building.path(), source.permissions()});
     applyFolderPermissions();
-    std::error_code error;
-    fs::rename(fsPath(building.path()), fsPath(target), error);
-    if (error) {
+    if (!putInPlace(building.path(), target, entryExists(target))) {
         applyFolderPermissions(true);
-        return fail(target, reasonOf(error));
+        return false;
+    }
+    building.setAutoRemove(false);
+    return true;
+}
+
+bool ShellCopy::Run::mergeFolder(const QString &source, const QString &target)
+{
+    QTemporaryDir building(QFileInfo(target).absolutePath() + kTemporaryPattern);
+    if (!building.isValid()) {
+        return fail(target, building.errorString());
+    }
+    if (!mergeEntries(source, target, building.path())) {
+        applyFolderPermissions(true);
+        return false;
+    }
+    m_createdFolders.append({building.path(), QFileInfo(target).permissions()});
+    applyFolderPermissions();
+    if (!putInPlace(building.path(), target, true)) {
+        applyFolderPermissions(true);
+        return false;
     }
     building.setAutoRemove(false);
     return true;
@@ -284,7 +440,7 @@ bool ShellCopy::Run::copyLink(const QString &source, const QString &target)
 {
     std::error_code error;
     if (entryExists(target)) {
-        if (QFileInfo(target).isDir() && !QFileInfo(target).isSymLink()) {
+        if (isRealFolder(target)) {
             return fail(target, reasonOf(std::errc::is_a_directory));
         }
         fs::remove(fsPath(target), error);
@@ -296,51 +452,168 @@ bool ShellCopy::Run::copyLink(const QString &source, const QString &target)
     return error ? fail(target, reasonOf(error)) : true;
 }
 
+bool ShellCopy::Run::copyEntry(const QString &source, const fs::file_status &status, const QString &target)
+{
+    if (fs::is_symlink(status)) {
+        return copyLink(source, target);
+    }
+    if (fs::is_directory(status)) {
+        std::error_code error;
+        fs::create_directory(fsPath(target), error);
+        if (error) {
+            return fail(target, reasonOf(error));
+        }
+        if (!copyEntries(source, target)) {
+            return false;
+        }
+        m_createdFolders.append({target, QFileInfo(source).permissions()});
+        return true;
+    }
+    if (fs::is_regular_file(status)) {
+        return copyFile(source, target);
+    }
+    // Devices, sockets and pipes have no content to copy.
+    return true;
+}
+
 bool ShellCopy::Run::copyEntries(const QString &sourceFolder, const QString &targetFolder)
 {
     std::error_code error;
     for (auto it = fs::directory_iterator(fsPath(sourceFolder), error); !error && it != fs::directory_iterator();
          it.increment(error)) {
         const QString name = fromFsPath(it->path().filename());
-        const QString source = QDir(sourceFolder).filePath(name);
-        const QString target = QDir(targetFolder).filePath(name);
         std::error_code statusError;
         const fs::file_status status = it->symlink_status(statusError);
         if (statusError) {
-            return fail(source, reasonOf(statusError));
+            return fail(QDir(sourceFolder).filePath(name), reasonOf(statusError));
         }
-        if (fs::is_symlink(status)) {
-            if (!copyLink(source, target)) {
-                return false;
-            }
-        } else if (fs::is_directory(status)) {
-            const bool created = !entryExists(target);
-            if (created) {
-                std::error_code mkdirError;
-                fs::create_directory(fsPath(target), mkdirError);
-                if (mkdirError) {
-                    return fail(target, reasonOf(mkdirError));
-                }
-            } else if (!QFileInfo(target).isDir()) {
-                return fail(target, reasonOf(std::errc::not_a_directory));
-            }
-            if (!copyEntries(source, target)) {
-                return false;
-            }
-            if (created) {
-                m_createdFolders.append({target, QFileInfo(source).permissions()});
-            }
-        } else if (fs::is_regular_file(status)) {
-            if (QFileInfo(target).isDir()) {
-                return fail(target, reasonOf(std::errc::is_a_directory));
-            }
-            if (!copyFile(source, target)) {
-                return false;
-            }
+        if (!copyEntry(QDir(sourceFolder).filePath(name), status, QDir(targetFolder).filePath(name))) {
+            return false;
         }
-        // Devices, sockets and pipes have no content to copy.
     }
     return error ? fail(sourceFolder, reasonOf(error)) : true;
+}
+
+bool ShellCopy::Run::keepEntry(const QString &kept, const QString &built)
+{
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(fsPath(kept), error);
+    if (error) {
+        return fail(kept, reasonOf(error));
+    }
+    if (fs::is_symlink(status)) {
+        fs::copy_symlink(fsPath(kept), fsPath(built), error);
+        return error ? fail(kept, reasonOf(error)) : true;
+    }
+    if (fs::is_directory(status)) {
+        fs::create_directory(fsPath(built), error);
+        if (error) {
+            return fail(built, reasonOf(error));
+        }
+        for (auto it = fs::directory_iterator(fsPath(kept), error); !error && it != fs::directory_iterator();
+             it.increment(error)) {
+            const QString name = fromFsPath(it->path().filename());
+            if (!keepEntry(QDir(kept).filePath(name), QDir(built).filePath(name))) {
+                return false;
+            }
+        }
+        if (error) {
+            return fail(kept, reasonOf(error));
+        }
+        m_createdFolders.append({built, QFileInfo(kept).permissions()});
+        return true;
+    }
+    fs::create_hard_link(fsPath(kept), fsPath(built), error);
+    if (!error) {
+        return true;
+    }
+    if (fs::is_regular_file(status)) {
+        // A file system without hard links: the target's file is copied.
+        return copyFile(kept, built);
+    }
+    return fail(kept, reasonOf(error));
+}
+
+bool ShellCopy::Run::mergeEntries(const QString &sourceFolder, const QString &targetFolder, const QString &buildFolder)
+{
+    // Both folders' entries, by name, as they are: links are not followed.
+    const auto entriesOf = [this](const QString &folder, std::map<QString, fs::file_status> &entries) {
+        std::error_code error;
+        for (auto it = fs::directory_iterator(fsPath(folder), error); !error && it != fs::directory_iterator();
+             it.increment(error)) {
+            std::error_code statusError;
+            const fs::file_status status = it->symlink_status(statusError);
+            const QString name = fromFsPath(it->path().filename());
+            if (statusError) {
+                return fail(QDir(folder).filePath(name), reasonOf(statusError));
+            }
+            entries.emplace(name, status);
+        }
+        return error ? fail(folder, reasonOf(error)) : true;
+    };
+    std::map<QString, fs::file_status> sources;
+    std::map<QString, fs::file_status> targets;
+    if (!entriesOf(sourceFolder, sources) || !entriesOf(targetFolder, targets)) {
+        return false;
+    }
+
+    for (const auto &[name, status] : sources) {
+        const QString source = QDir(sourceFolder).filePath(name);
+        const QString target = QDir(targetFolder).filePath(name);
+        const QString built = QDir(buildFolder).filePath(name);
+        const auto existing = targets.find(name);
+        if (existing == targets.end()) {
+            if (!copyEntry(source, status, built)) {
+                return false;
+            }
+            continue;
+        }
+        const fs::file_status targetStatus = existing->second;
+        targets.erase(existing);
+        const bool targetIsFolder = fs::is_directory(targetStatus) && !fs::is_symlink(targetStatus);
+        if (fs::is_directory(status) && !fs::is_symlink(status) && targetIsFolder) {
+            // Folder meets folder: merged entry by entry.
+            std::error_code error;
+            fs::create_directory(fsPath(built), error);
+            if (error) {
+                return fail(built, reasonOf(error));
+            }
+            if (!mergeEntries(source, target, built)) {
+                return false;
+            }
+            m_createdFolders.append({built, QFileInfo(target).permissions()});
+            continue;
+        }
+        const bool copyable = fs::is_directory(status) || fs::is_symlink(status) || fs::is_regular_file(status);
+        if (!copyable) {
+            // A device, socket or pipe of the source is skipped; the target's entry stays.
+            if (!keepEntry(target, built)) {
+                return false;
+            }
+            continue;
+        }
+        if (targetIsFolder) {
+            return fail(target, reasonOf(std::errc::is_a_directory));
+        }
+        if (fs::is_directory(status) && !fs::is_symlink(status) && !fs::is_symlink(targetStatus)) {
+            return fail(target, reasonOf(std::errc::not_a_directory));
+        }
+        bool replace = false;
+        if (!replaceEntry(target, replace)) {
+            return false;
+        }
+        if (!(replace ? copyEntry(source, status, built) : keepEntry(target, built))) {
+            return false;
+        }
+    }
+    // The target's entries that the source does not have.
+    for (const auto &[name, status] : targets) {
+        Q_UNUSED(status);
+        if (!keepEntry(QDir(targetFolder).filePath(name), QDir(buildFolder).filePath(name))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 ShellCopy::Outcome ShellCopy::copyTo(const QString &source, const QString &target) const

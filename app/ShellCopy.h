@@ -10,18 +10,25 @@
 /// renamed into place once complete, so an existing file is either kept as it
 /// was or replaced by the whole copy. A folder tree that does not exist yet at
 /// the destination is built under a temporary name and renamed as a whole;
-/// a failure or a cancel removes everything written. Copying a folder onto an
-/// existing folder (after the question) merges the two: files of the source
-/// replace those of the same name, other files of the target are kept.
-/// Symbolic links inside a tree are copied as links; devices, sockets and
-/// pipes inside a tree are skipped.
+/// a failure or a cancel removes everything written.
+///
+/// Copying a folder onto an existing folder (after the question) merges the
+/// two: the merged folder is built beside the target under a temporary name,
+/// from the target's own entries (hard links, so nothing is copied twice) and
+/// the source's, each entry of the source that meets one of the target being
+/// asked about; it then takes the target's place in one step. A failure or a
+/// cancel leaves the target as it was.
+///
+/// Symbolic links are copied as links and never followed, in the source or
+/// in the target: a link in the target is an entry like a file. Devices,
+/// sockets and pipes inside a source tree are skipped.
 class ShellCopy
 {
 public:
     enum class Result {
         Copied, ///< the whole copy is in place
         Declined, ///< the target exists and replacing it was refused
-        Cancelled, ///< stopped by the cancel check; nothing left behind
+        Cancelled, ///< stopped by the cancel check or a Cancel answer; nothing left behind
         Failed, ///< see reason; nothing half-written left behind
         IntoItself, ///< a folder cannot be copied into its own tree
     };
@@ -36,9 +43,26 @@ public:
         bool ok() const { return result == Result::Copied; }
     };
 
-    /// Asked before an existing target is replaced; true replaces it. Without
-    /// it an existing target is never replaced.
+    /// Asked before an existing target is replaced (or, for a folder onto a
+    /// folder, merged into); true goes on. Without it an existing target is
+    /// never replaced.
     std::function<bool(const QString &target)> confirmReplace;
+
+    /// The answer about one entry of a folder being merged.
+    enum class EntryAnswer {
+        Yes, ///< replace this entry
+        YesToAll, ///< replace this one and every later one without asking
+        No, ///< keep the target's entry
+        Cancel, ///< stop; the target stays as it was
+    };
+    /// Asked, while a folder is merged into an existing one, for each entry
+    /// of the target that an entry of the source would replace, given the
+    /// target entry's path, in name order. Without it the answer to the
+    /// folder's question stands for every entry.
+    std::function<EntryAnswer(const QString &target)> confirmReplaceEntry;
+    /// Asked once, right before the finished copy takes its place; false drops
+    /// it as a cancel does. A caller on another thread makes its cancel final with it.
+    std::function<bool()> confirmCommit;
     /// Told the bytes copied so far and the total, once per chunk.
     std::function<void(qint64 done, qint64 total)> progress;
     /// Polled between chunks; true stops the copy.

@@ -67,6 +67,28 @@ UserDialogs::Answer PlatformDialogs::message(QWidget *parent, MessageKind kind, 
     return Answer::Ok;
 }
 
+UserDialogs::Answer PlatformDialogs::questionForEach(QWidget *parent, const QString &title, const QString &text)
+{
+    QMessageBox box(parent);
+    box.setWindowTitle(title);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
+    box.setIcon(QMessageBox::Question);
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::YesToAll:
+        return Answer::YesToAll;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return Answer::Cancel;
+    }
+}
+
 QString PlatformDialogs::openFileName(QWidget *parent, const QString &caption, const QString &dir,
                                       const QString &filter)
 {

@@ -15,13 +15,20 @@ class QWidget;
 class UserDialogs
 {
 public:
-    /// Escaped: the question was dismissed with Esc or the window's close
-    /// box, which answers neither Yes nor No.
-    enum class Answer { Ok, Yes, No, Escaped };
+    /// YesToAll and Cancel answer a question asked for each of many items;
+    /// Escaped: a Yes/No question was dismissed with Esc or the window's
+    /// close box, which answers neither Yes nor No.
+    enum class Answer { Ok, Yes, No, YesToAll, Cancel, Escaped };
 
     virtual ~UserDialogs() = default;
 
     virtual Answer message(QWidget *parent, MessageKind kind, const QString &title, const QString &text) = 0;
+    /// A question about one of several items, answered Yes, YesToAll, No or
+    /// Cancel. Dialogs that only know Yes and No ask it as a plain question.
+    virtual Answer questionForEach(QWidget *parent, const QString &title, const QString &text)
+    {
+        return message(parent, MessageKind::Question, title, text);
+    }
     virtual QString openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
         = 0;
     virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
@@ -41,6 +48,7 @@ class PlatformDialogs final : public UserDialogs
 {
 public:
     Answer message(QWidget *parent, MessageKind kind, const QString &title, const QString &text) override;
+    Answer questionForEach(QWidget *parent, const QString &title, const QString &text) override;
     QString openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter) override;
     QString saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter) override;
     QString existingDirectory(QWidget *parent, const QString &caption, const QString &dir) override;

@@ -30,6 +30,16 @@ bool hasControlCharacter(const QString &text)
     return false;
 }
 
+bool hasControlByte(const QByteArray &bytes)
+{
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool isErrorReply(const QByteArray &reply)
 {
     return reply.size() >= 3 && (reply.at(0) == '4' || reply.at(0) == '5');
@@ -91,6 +101,7 @@ struct FtpClient::Transfer
 
     FtpClient *client = nullptr;
     Kind kind = Kind::Command;
+    bool abortable = true;
     QByteArray url;
     curl_slist *commands = nullptr; ///< run before the transfer (Command only)
     QFile *source = nullptr;
@@ -148,7 +159,7 @@ struct FtpClient::Transfer
     static int onProgress(void *userData, curl_off_t downTotal, curl_off_t downNow, curl_off_t, curl_off_t upNow)
     {
         auto *transfer = static_cast<Transfer *>(userData);
-        if (transfer->client->m_abortRequested.load()) {
+        if (transfer->abortable && transfer->client->stopRequested()) {
             return 1;
         }
         if (transfer->kind == Kind::Download) {
@@ -235,6 +246,8 @@ bool FtpClient::startSession(const FtpOptions &options)
     // Active mode: the server opens data connections to us, over PORT (IPv4 only).
     curl_easy_setopt(curl, CURLOPT_FTPPORT, "-");
     curl_easy_setopt(curl, CURLOPT_FTP_USE_EPRT, 0L);
+    // libcurl would wait a minute for the server to connect back.
+    curl_easy_setopt(curl, CURLOPT_ACCEPTTIMEOUT_MS, long(options.dataConnectTimeoutSeconds) * 1000L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(options.connectTimeoutSeconds));
     curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(options.responseTimeoutSeconds));
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
@@ -259,9 +272,6 @@ void FtpClient::disconnectFromHost()
 {
     m_session.reset();
     m_connected = false;
-    // A Cancel that came after the last transfer had finished belongs to the
-    // ended session; left standing it would stop the next session's login.
-    m_abortRequested.store(false);
 }
 
 bool FtpClient::isConnected() const
@@ -269,38 +279,63 @@ bool FtpClient::isConnected() const
     return m_connected && m_session;
 }
 
-QString FtpClient::absolutePath(const QString &path) const
+QByteArray FtpClient::absolutePath(const QByteArray &path) const
 {
-    return path.startsWith(u'/') ? path : m_currentDir + path;
+    return path.startsWith('/') ? path : m_currentDir.toUtf8() + path;
 }
 
-QByteArray FtpClient::urlFor(const QString &path) const
+QByteArray FtpClient::urlFor(const QByteArray &path) const
 {
-    // "%2F/" makes libcurl start at the server's root instead of the login directory.
+    // "%2F/" makes libcurl start at the server's root instead of the login
+    // directory. libcurl decodes the percent escapes and sends the bytes as
+    // they are, so a name listed in any encoding goes back unchanged.
     QByteArray url = m_session->url + "%2F/";
-    const QStringList segments = path.mid(1).split(u'/');
+    const QList<QByteArray> segments = path.mid(1).split('/');
     for (qsizetype i = 0; i < segments.size(); ++i) {
         if (i > 0) {
             url += '/';
         }
-        url += QUrl::toPercentEncoding(segments[i]);
+        url += segments[i].toPercentEncoding();
     }
     return url;
 }
 
 void FtpClient::abort()
 {
-    m_abortRequested.store(true);
-    if (m_session) {
-        curl_multi_wakeup(m_session->multi);
+    const std::lock_guard lock(m_abortLock);
+    if (!m_running) {
+        return; // nothing runs: a late Cancel must not stop what comes next
+    }
+    m_abortRequested = true;
+    if (m_wakeHandle) {
+        curl_multi_wakeup(static_cast<CURLM *>(m_wakeHandle));
     }
 }
 
-bool FtpClient::run(Transfer &transfer)
+bool FtpClient::stopRequested() const
+{
+    {
+        const std::lock_guard lock(m_abortLock);
+        if (m_abortRequested) {
+            return true;
+        }
+    }
+    return m_cancelCheck && m_cancelCheck();
+}
+
+bool FtpClient::run(Transfer &transfer, Abortable abortable)
 {
     Session &session = *m_session;
     CURL *curl = session.curl;
     transfer.client = this;
+    transfer.abortable = abortable == Abortable::Yes;
+    {
+        // Every run starts with no abort pending.
+        const std::lock_guard lock(m_abortLock);
+        m_running = transfer.abortable;
+        m_abortRequested = false;
+        m_wakeHandle = transfer.abortable ? session.multi : nullptr;
+    }
     session.lastReply.clear();
     session.errorBuffer[0] = '\0';
     m_aborted = false;
@@ -337,7 +372,7 @@ bool FtpClient::run(Transfer &transfer)
         if (!running) {
             break;
         }
-        if (m_abortRequested.load()) {
+        if (transfer.abortable && stopRequested()) {
             aborted = true;
             break;
         }
@@ -351,17 +386,22 @@ bool FtpClient::run(Transfer &transfer)
     }
     curl_multi_remove_handle(session.multi, curl);
     curl_easy_setopt(curl, CURLOPT_QUOTE, nullptr);
+    {
+        // From here on a Cancel comes too late for this run and is ignored.
+        const std::lock_guard lock(m_abortLock);
+        m_running = false;
+        m_abortRequested = false;
+        m_wakeHandle = nullptr;
+    }
 
     aborted = aborted || code == CURLE_ABORTED_BY_CALLBACK;
     if (aborted && transfer.localError.isEmpty()) {
         m_aborted = true;
-        m_abortRequested.store(false);
         if (transfer.reportsProgress()) {
             Q_EMIT transferEnded();
         }
         return fail(T(u"Msg.Ftp.Aborted"));
     }
-    m_abortRequested.store(false);
     if (transfer.reportsProgress()) {
         transfer.report(true);
         Q_EMIT transferEnded();
@@ -437,12 +477,12 @@ bool FtpClient::changeDir(const QString &directory)
     if (hasControlCharacter(directory)) {
         return fail(T(u"Msg.Ftp.ControlCharacters"));
     }
-    QString path = absolutePath(directory);
+    QString path = directory.startsWith(u'/') ? directory : m_currentDir + directory;
     if (!path.endsWith(u'/')) {
         path += u'/';
     }
     Transfer transfer;
-    transfer.url = urlFor(path);
+    transfer.url = urlFor(path.toUtf8());
     if (!run(transfer)) {
         return false;
     }
@@ -458,7 +498,7 @@ std::optional<QList<FtpListEntry>> FtpClient::list()
     }
     Transfer transfer;
     transfer.kind = Transfer::Kind::List;
-    transfer.url = urlFor(m_currentDir);
+    transfer.url = urlFor(m_currentDir.toUtf8());
     if (!run(transfer)) {
         return std::nullopt;
     }
@@ -467,18 +507,23 @@ std::optional<QList<FtpListEntry>> FtpClient::list()
 
 bool FtpClient::upload(const QString &localPath, const QString &remoteName)
 {
+    return upload(localPath, remoteName.toUtf8());
+}
+
+bool FtpClient::upload(const QString &localPath, const QByteArray &remoteName)
+{
     m_error.clear();
     if (!ensureSession()) {
         return false;
     }
-    if (hasControlCharacter(remoteName)) {
+    if (hasControlByte(remoteName)) {
         return fail(T(u"Msg.Ftp.ControlCharacters"));
     }
     QFile source(localPath);
     if (!source.open(QIODevice::ReadOnly)) {
         return fail(source.errorString() + u": " + localPath);
     }
-    const QString remotePath = m_currentDir + remoteName;
+    const QByteArray remotePath = m_currentDir.toUtf8() + remoteName;
     Transfer transfer;
     transfer.kind = Transfer::Kind::Upload;
     transfer.url = urlFor(remotePath);
@@ -495,26 +540,31 @@ bool FtpClient::upload(const QString &localPath, const QString &remoteName)
     const bool aborted = m_aborted;
     Transfer removal;
     removal.url = m_session->url;
-    removal.commands = curl_slist_append(nullptr, QByteArray("DELE " + remotePath.toUtf8()).constData());
-    const bool removed = run(removal);
+    removal.commands = curl_slist_append(nullptr, QByteArray("DELE " + remotePath).constData());
+    const bool removed = run(removal, Abortable::No);
     curl_slist_free_all(removal.commands);
     const QString removalError = m_error;
     m_aborted = aborted;
     m_error = reason;
     if (!removed) {
-        m_error += u'\n' + T(u"Msg.Ftp.PartialNotRemovedPrefix") + remotePath + T(u"Msg.Ftp.PartialNotRemovedSuffix")
-            + removalError;
+        m_error += u'\n' + T(u"Msg.Ftp.PartialNotRemovedPrefix") + FtpDisplayName(remotePath)
+            + T(u"Msg.Ftp.PartialNotRemovedSuffix") + removalError;
     }
     return false;
 }
 
 bool FtpClient::download(const QString &remotePath, const QString &localPath, qint64 expectedSize)
 {
+    return download(remotePath.toUtf8(), localPath, expectedSize);
+}
+
+bool FtpClient::download(const QByteArray &remotePath, const QString &localPath, qint64 expectedSize)
+{
     m_error.clear();
     if (!ensureSession()) {
         return false;
     }
-    if (hasControlCharacter(remotePath)) {
+    if (hasControlByte(remotePath)) {
         return fail(T(u"Msg.Ftp.ControlCharacters"));
     }
     if (QFileInfo(localPath).isDir()) {

@@ -6,8 +6,9 @@
 #include <QObject>
 #include <QString>
 
-#include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 /// Where and how an FTP session connects.
@@ -19,6 +20,7 @@ struct FtpOptions
     QString password;
     int connectTimeoutSeconds = 15; ///< to open the control connection
     int responseTimeoutSeconds = 30; ///< for each server reply
+    int dataConnectTimeoutSeconds = 15; ///< for the server to connect back for a listing or a transfer
 };
 
 /// An FTP client for the machines' controllers, on libcurl: IPv4 only, active
@@ -35,7 +37,12 @@ struct FtpOptions
 ///
 /// Transfers report progress through signals emitted on the thread that runs
 /// them (so a window connected to them receives them queued), at most about
-/// twenty times a second. abort() may be called from any thread.
+/// twenty times a second. abort() may be called from any thread; it stops
+/// the operation running at that moment and nothing later.
+///
+/// Remote names are the server's bytes: a name from a listing goes back
+/// exactly as it was listed (FtpListEntry::rawName), whatever its encoding;
+/// a name typed as text is sent as UTF-8.
 class FtpClient : public QObject
 {
     Q_OBJECT
@@ -67,8 +74,7 @@ public:
     /// True between a successful connectToHost() and disconnectFromHost().
     bool isConnected() const;
 
-    /// Ends the session, saying goodbye to the server when connected. An
-    /// abort() still pending from that session is dropped.
+    /// Ends the session, saying goodbye to the server when connected.
     void disconnectFromHost();
 
     /// Enters \a directory (absolute, or relative to the current one); on
@@ -87,21 +93,34 @@ public:
     /// the server's order; nothing on failure.
     std::optional<QList<FtpListEntry>> list();
 
-    /// Stores local file \a localPath as \a remoteName in the current directory,
-    /// replacing a file of that name. A failed or aborted upload removes what
-    /// reached the server; errorString() says so when that removal fails.
+    /// Stores local file \a localPath as \a remoteName (the server's bytes) in
+    /// the current directory, replacing a file of that name. A failed or
+    /// aborted upload removes what reached the server (an abort does not stop
+    /// that removal); errorString() says so when that removal fails.
+    bool upload(const QString &localPath, const QByteArray &remoteName);
+    /// The same with the remote name as text, sent as UTF-8.
     bool upload(const QString &localPath, const QString &remoteName);
 
-    /// Fetches \a remotePath (absolute, or relative to the current directory)
-    /// into \a localPath. The bytes go to a temporary file beside the target,
-    /// which replaces the target only once everything has arrived: after a
-    /// failure or an abort an existing local file is untouched. \a expectedSize
-    /// is the progress total when the server announces none (negative: unknown).
+    /// Fetches \a remotePath (the server's bytes; absolute, or relative to the
+    /// current directory) into \a localPath. The bytes go to a temporary file
+    /// beside the target, which replaces the target only once everything has
+    /// arrived: after a failure or an abort an existing local file is
+    /// untouched. \a expectedSize is the progress total when the server
+    /// announces none (negative: unknown).
+    bool download(const QByteArray &remotePath, const QString &localPath, qint64 expectedSize = -1);
+    /// The same with the remote path as text, sent as UTF-8.
     bool download(const QString &remotePath, const QString &localPath, qint64 expectedSize = -1);
 
-    /// Stops the running transfer as soon as possible; it then fails with
-    /// wasAborted() true. Without a running transfer, the next one stops at once.
+    /// Stops the operation running now (connecting, changing directory,
+    /// listing, an upload or a download) as soon as possible; it then fails
+    /// with wasAborted() true. Every operation starts afresh: an abort that
+    /// comes while none runs is ignored and stops nothing later.
     void abort();
+
+    /// \a check is polled while an operation runs, on the thread running it;
+    /// true stops the operation as abort() does. Lets a caller that runs
+    /// several operations in a row decide which of them a cancel may stop.
+    void setCancelCheck(std::function<bool()> check) { m_cancelCheck = std::move(check); }
 
     /// True when the last operation ended because of abort().
     bool wasAborted() const { return m_aborted; }
@@ -120,19 +139,28 @@ private:
     struct Session;
     struct Transfer;
 
+    /// Whether a cancel may stop a run: the removal of an incomplete upload is never stopped.
+    enum class Abortable { Yes, No };
+
     bool fail(const QString &reason);
     bool startSession(const FtpOptions &options);
     bool ensureSession();
-    QByteArray urlFor(const QString &absolutePath) const;
-    QString absolutePath(const QString &path) const;
-    bool run(Transfer &transfer);
+    QByteArray urlFor(const QByteArray &absolutePath) const;
+    QByteArray absolutePath(const QByteArray &path) const;
+    bool run(Transfer &transfer, Abortable abortable = Abortable::Yes);
+    /// True when the run in progress is to stop.
+    bool stopRequested() const;
 
     std::unique_ptr<Session> m_session;
     FtpOptions m_options;
     bool m_connected = false;
     QString m_currentDir = QStringLiteral("/");
     TransferType m_type = TransferType::Binary;
-    std::atomic<bool> m_abortRequested {false};
+    std::function<bool()> m_cancelCheck;
+    mutable std::mutex m_abortLock; ///< guards the three below, which abort() reaches from other threads
+    bool m_running = false; ///< an abortable run is in progress
+    bool m_abortRequested = false;
+    void *m_wakeHandle = nullptr; ///< the multi handle of the run in progress, to wake its wait
     bool m_aborted = false;
     QString m_error;
 };

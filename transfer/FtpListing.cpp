@@ -1,6 +1,9 @@
 #include "transfer/FtpListing.h"
 
+#include "app/Cp1252.h"
+
 #include <QRegularExpression>
+#include <QStringDecoder>
 
 namespace {
 
@@ -143,7 +146,11 @@ std::optional<FtpListEntry> parseFacts(QStringView line)
         } else if (key.compare(u"size", Qt::CaseInsensitive) == 0) {
             entry.size = value.toLongLong();
         } else if (key.compare(u"modify", Qt::CaseInsensitive) == 0) {
-            entry.modified = QDateTime::fromString(value.left(14).toString(), QStringLiteral("yyyyMMddHHmmss"));
+            // RFC 3659: the time is always UTC.
+            const QDateTime read = QDateTime::fromString(value.left(14).toString(), QStringLiteral("yyyyMMddHHmmss"));
+            if (read.isValid()) {
+                entry.modified = QDateTime(read.date(), read.time(), Qt::UTC);
+            }
         }
     }
     if (!typed || entry.name.isEmpty()) {
@@ -152,8 +159,46 @@ std::optional<FtpListEntry> parseFacts(QStringView line)
     return entry;
 }
 
+/// EPLF: "+" facts separated by "," then a tab and the name; "r" marks a
+/// file that can be fetched, "/" a directory, "s" the size, "m" the time in
+/// seconds since 1970 UTC.
+std::optional<FtpListEntry> parseEplf(QStringView line)
+{
+    const qsizetype tab = line.indexOf(u'\t');
+    if (!line.startsWith(u'+') || tab < 0) {
+        return std::nullopt;
+    }
+    FtpListEntry entry;
+    entry.name = line.mid(tab + 1).toString();
+    bool retrievable = false;
+    bool directory = false;
+    for (const QStringView fact : line.mid(1, tab - 1).split(u',')) {
+        if (fact == u"r") {
+            retrievable = true;
+        } else if (fact == u"/") {
+            directory = true;
+        } else if (fact.startsWith(u's')) {
+            entry.size = fact.mid(1).toLongLong();
+        } else if (fact.startsWith(u'm')) {
+            bool ok = false;
+            const qint64 seconds = fact.mid(1).toLongLong(&ok);
+            if (ok) {
+                entry.modified = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
+            }
+        }
+    }
+    if (entry.name.isEmpty()) {
+        return std::nullopt;
+    }
+    entry.isFile = retrievable && !directory;
+    return entry;
+}
+
 std::optional<FtpListEntry> parseAnyStyle(QStringView line, QDate today)
 {
+    if (line.startsWith(u'+')) {
+        return parseEplf(line);
+    }
     if (auto entry = parseUnix(line, today)) {
         return entry;
     }
@@ -182,9 +227,34 @@ bool isPlainFileName(const QString &name)
     return true;
 }
 
-} // namespace
+/// Bytes 0x80–0xFF are held as private-use characters while a line is
+/// parsed: one character per byte that no pattern takes for a blank, a digit
+/// or a line end (Latin-1 would make 0x85 and 0xA0 blanks).
+constexpr char16_t kHighByteBase = 0xF700;
 
-std::optional<FtpListEntry> parseFtpListLine(QStringView line, QDate today)
+QString bytesAsText(QByteArrayView bytes)
+{
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (const char b : bytes) {
+        const auto u = static_cast<unsigned char>(b);
+        *out++ = QChar(u < 0x80 ? char16_t(u) : char16_t(kHighByteBase + u));
+    }
+    return text;
+}
+
+QByteArray textAsBytes(const QString &text)
+{
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    char *out = bytes.data();
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        *out++ = static_cast<char>(u >= kHighByteBase + 0x80 && u <= kHighByteBase + 0xFF ? u - kHighByteBase : u);
+    }
+    return bytes;
+}
+
+std::optional<FtpListEntry> parseLine(QStringView line, QDate today)
 {
     while (!line.isEmpty() && (line.back() == u'\r' || line.back() == u'\n')) {
         line.chop(1);
@@ -192,9 +262,24 @@ std::optional<FtpListEntry> parseFtpListLine(QStringView line, QDate today)
     if (line.trimmed().isEmpty()) {
         return std::nullopt;
     }
-    std::optional<FtpListEntry> entry = parseAnyStyle(line, today);
-    if (entry && entry->isFile && !isPlainFileName(entry->name)) {
-        entry->isFile = false;
+    return parseAnyStyle(line, today);
+}
+
+void offerOnlyPlainFiles(FtpListEntry &entry)
+{
+    if (entry.isFile && !isPlainFileName(entry.name)) {
+        entry.isFile = false;
+    }
+}
+
+} // namespace
+
+std::optional<FtpListEntry> parseFtpListLine(QStringView line, QDate today)
+{
+    std::optional<FtpListEntry> entry = parseLine(line, today);
+    if (entry) {
+        entry->rawName = entry->name.toUtf8();
+        offerOnlyPlainFiles(*entry);
     }
     return entry;
 }
@@ -202,17 +287,26 @@ std::optional<FtpListEntry> parseFtpListLine(QStringView line, QDate today)
 QList<FtpListEntry> parseFtpListing(const QByteArray &listing, QDate today)
 {
     QList<FtpListEntry> entries;
-    QString text = QString::fromUtf8(listing);
-    if (text.contains(QChar::ReplacementCharacter)) {
-        // Not UTF-8: older controllers send their 8-bit code page.
-        text = QString::fromLatin1(listing);
-    }
-    for (const QStringView line : QStringView(text).split(u'\n')) {
-        if (auto entry = parseFtpListLine(line, today)) {
-            entries.append(*entry);
+    for (const QByteArray &line : listing.split('\n')) {
+        // Parsed one character per byte, so that the name's characters are
+        // the server's bytes; it is decoded for showing afterwards.
+        std::optional<FtpListEntry> entry = parseLine(bytesAsText(line), today);
+        if (!entry) {
+            continue;
         }
+        entry->rawName = textAsBytes(entry->name);
+        entry->name = FtpDisplayName(entry->rawName);
+        offerOnlyPlainFiles(*entry);
+        entries.append(*entry);
     }
     return entries;
+}
+
+QString FtpDisplayName(const QByteArray &raw)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(raw);
+    return utf8.hasError() ? Cp1252::decode(raw) : text;
 }
 
 QString FtpSizeText(qint64 bytes)
@@ -228,6 +322,7 @@ QString FtpDateText(const QDateTime &modified, const QLocale &locale)
     // Qt's long time formats end in the zone name; the listing shows none.
     QString timeFormat = locale.timeFormat(QLocale::LongFormat);
     timeFormat.remove(u't');
-    return locale.toString(modified.date(), QLocale::ShortFormat) + u' '
-        + locale.toString(modified.time(), timeFormat.trimmed());
+    const QDateTime shown = modified.timeSpec() == Qt::LocalTime ? modified : modified.toLocalTime();
+    return locale.toString(shown.date(), QLocale::ShortFormat) + u' '
+        + locale.toString(shown.time(), timeFormat.trimmed());
 }

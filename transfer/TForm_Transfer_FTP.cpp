@@ -45,7 +45,6 @@ TForm_Transfer_FTP::TForm_Transfer_FTP(std::function<QString()> helpDir)
 {
     setObjectName(QStringLiteral("Form_Transfer_FTP"));
     setWindowTitle(QStringLiteral("VORN - Transfer"));
-    m_client.setObjectName(QStringLiteral("IdFTP1"));
     m_ribbon->setCaption(QStringLiteral("VORN Transfer - Vs.2.3.0 - Transferir Programa"));
     connect(m_ribbon, &Ribbon::helpRequested, this, [this] {
         HelpPages::open(m_helpDir ? m_helpDir() : QString(),
@@ -135,9 +134,19 @@ TForm_Transfer_FTP::TForm_Transfer_FTP(std::function<QString()> helpDir)
     column->addLayout(buttons);
     column->addWidget(m_status);
 
-    connect(&m_client, &FtpClient::transferStarted, this, &TForm_Transfer_FTP::onTransferStarted);
-    connect(&m_client, &FtpClient::transferProgress, this, &TForm_Transfer_FTP::onTransferProgress);
-    connect(&m_client, &FtpClient::transferEnded, this, &TForm_Transfer_FTP::onTransferEnded);
+    connect(&m_session, &FtpSession::transferStarted, this, &TForm_Transfer_FTP::onTransferStarted);
+    connect(&m_session, &FtpSession::transferProgress, this, &TForm_Transfer_FTP::onTransferProgress);
+    connect(&m_session, &FtpSession::transferEnded, this, &TForm_Transfer_FTP::onTransferEnded);
+    connect(&m_session, &FtpSession::listingStarted, this, [this] {
+        m_list->clear();
+        m_remoteSizes.clear();
+    });
+    connect(&m_session, &FtpSession::listed, this, &TForm_Transfer_FTP::onListed);
+    connect(&m_session, &FtpSession::connecting, this, [this](const QString &host) {
+        if (m_transferring) {
+            setStatus(T(u"Msg.Ftp.StatusConnectingPrefix") + host + T(u"Msg.Ftp.StatusConnectingSuffix"));
+        }
+    });
 }
 
 TForm_Transfer_FTP::~TForm_Transfer_FTP() = default;
@@ -154,8 +163,7 @@ bool TForm_Transfer_FTP::prepareReceive(const CurrentMachine &machine)
 
 bool TForm_Transfer_FTP::prepare(const CurrentMachine &machine, const QString &file, bool receive)
 {
-    const WaitCursor waitCursor;
-    m_machine = machine;
+    WaitCursor waitCursor;
     m_ftpDirectory = FtpNormaliseDirectory(machine.FtpDirectory);
     m_receiveMode = receive;
     m_cancelFlag = false;
@@ -189,10 +197,16 @@ bool TForm_Transfer_FTP::prepare(const CurrentMachine &machine, const QString &f
         m_destination->setText(QFileInfo(file).fileName());
         m_ribbon->setCaption(T(u"Form_Transfer_FTP.Ribbon1"));
     }
+    m_chosenOrigin.clear();
+    m_chosenRemote.clear();
     m_list->clear();
     m_remoteSizes.clear();
 
-    if (!FUNC_Conectar_FTP(machine.FtpUser, machine.FtpPassword, machine.FtpHost, m_ftpDirectory, machine.FtpPort)) {
+    const bool connected
+        = FUNC_Conectar_FTP(machine.FtpUser, machine.FtpPassword, machine.FtpHost, m_ftpDirectory, machine.FtpPort);
+    // Every message comes with the normal cursor.
+    waitCursor.restore();
+    if (!connected) {
         showConnectFailure();
         return false;
     }
@@ -204,9 +218,9 @@ bool TForm_Transfer_FTP::FUNC_Conectar_FTP(const QString &user, const QString &p
                                            const QString &directory, const QString &port)
 {
     m_connectError.clear();
-    m_client.disconnectFromHost();
     const std::optional<quint16> number = FtpClient::parsePort(port);
     if (!number) {
+        m_session.client().disconnectFromHost();
         m_connectError = T(u"Msg.Ftp.InvalidPortPrefix") + port.trimmed() + T(u"Msg.Ftp.InvalidPortSuffix");
         return false;
     }
@@ -215,57 +229,52 @@ bool TForm_Transfer_FTP::FUNC_Conectar_FTP(const QString &user, const QString &p
     options.port = *number;
     options.user = user;
     options.password = password;
-    if (!runOffThread([&] { return m_client.connectToHost(options); }, false)) {
-        m_connectError = m_client.errorString();
+    const FtpSession::Outcome outcome = runSession([&] { m_session.open(options, directory); }, false);
+    if (outcome.result != FtpSession::Outcome::Result::Done) {
+        m_connectError = outcome.error;
         return false;
     }
-    return ChangeDir(directory);
+    return true;
 }
 
 bool TForm_Transfer_FTP::ChangeDir(const QString &directory)
 {
     m_list->clear();
     m_remoteSizes.clear();
-    std::optional<QList<FtpListEntry>> entries;
-    const bool ok = runOffThread(
-        [&] {
-            if (!m_client.changeDir(directory)) {
-                return false;
-            }
-            m_client.setTransferType(FtpClient::TransferType::Ascii);
-            entries = m_client.list();
-            return entries.has_value();
-        },
-        false);
-    if (!ok) {
-        m_connectError = m_client.errorString();
+    const FtpSession::Outcome outcome = runSession([&] { m_session.list(directory); }, false);
+    if (outcome.result != FtpSession::Outcome::Result::Done) {
+        m_connectError = outcome.error;
         return false;
     }
+    return true;
+}
+
+void TForm_Transfer_FTP::onListed(const QString &directory, const QList<FtpListEntry> &entries)
+{
+    m_list->clear();
+    m_remoteSizes.clear();
     const QIcon fileIcon = style()->standardIcon(QStyle::SP_FileIcon);
     const QLocale locale = QLocale::system();
-    for (const FtpListEntry &entry : *entries) {
+    for (const FtpListEntry &entry : entries) {
         if (!entry.isFile) {
             continue;
         }
         auto *item = new QTreeWidgetItem(m_list);
         item->setIcon(0, fileIcon);
         item->setText(1, entry.name);
+        // The name goes back to the server as it was listed, whatever its encoding.
+        item->setData(1, Qt::UserRole, entry.rawName);
         item->setText(2, FtpSizeText(entry.size));
         item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
         item->setText(3, FtpDateText(entry.modified, locale));
-        m_remoteSizes.insert(m_client.currentDirectory() + entry.name, entry.size);
+        m_remoteSizes.insert(directory.toUtf8() + entry.rawName, entry.size);
     }
-    return true;
 }
 
-bool TForm_Transfer_FTP::reconnect()
+QByteArray TForm_Transfer_FTP::remoteNameOf(const QString &name) const
 {
-    if (m_client.isConnected()) {
-        return true;
-    }
-    return FUNC_Conectar_FTP(m_machine.FtpUser, m_machine.FtpPassword, m_machine.FtpHost, m_ftpDirectory,
-                             m_machine.FtpPort)
-        && m_client.isConnected();
+    const QList<QTreeWidgetItem *> found = m_list->findItems(name, Qt::MatchExactly, 1);
+    return found.isEmpty() ? name.toUtf8() : found.first()->data(1, Qt::UserRole).toByteArray();
 }
 
 void TForm_Transfer_FTP::showConnectFailure()
@@ -274,18 +283,62 @@ void TForm_Transfer_FTP::showConnectFailure()
     MessageBoxes::show(this, m_connectError.isEmpty() ? message : message + u'\n' + m_connectError, MessageKind::Error);
 }
 
-bool TForm_Transfer_FTP::runOffThread(const std::function<bool()> &work, bool userInput)
+FtpSession::Outcome TForm_Transfer_FTP::runSession(const std::function<void()> &start, bool userInput)
 {
-    bool result = false;
+    FtpSession::Outcome result;
     QEventLoop loop;
-    std::unique_ptr<QThread> thread(QThread::create([&] { result = work(); }));
-    connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-    thread->start();
+    const QMetaObject::Connection done
+        = connect(&m_session, &FtpSession::finished, &loop, [&](const FtpSession::Outcome &outcome) {
+              result = outcome;
+              loop.quit();
+          });
+    start();
     loop.exec(userInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
-    thread->wait();
-    // The client's last progress signals are still queued: show them before going on.
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    disconnect(done);
     return result;
+}
+
+void TForm_Transfer_FTP::endTransfer(const FtpSession::Outcome &outcome, std::initializer_list<QPushButton *> buttons,
+                                     const QString &failure, const QString &status, const QString &message)
+{
+    m_transferring = false;
+    const auto enableButtons = [&buttons] {
+        for (QPushButton *button : buttons) {
+            button->setEnabled(true);
+        }
+    };
+    switch (outcome.result) {
+    case FtpSession::Outcome::Result::Done:
+    case FtpSession::Outcome::Result::Cancelled:
+        if (outcome.result == FtpSession::Outcome::Result::Cancelled) {
+            const QString text = T(u"Msg.Transfer.Cancelled");
+            setStatus(text);
+            // With a note when the incomplete file could not be removed.
+            MessageBoxes::show(this, outcome.error.isEmpty() ? text : text + u'\n' + outcome.error);
+        } else {
+            setStatus(status);
+            MessageBoxes::show(this, message);
+        }
+        setStatus(QString());
+        enableButtons();
+        accept();
+        return;
+    case FtpSession::Outcome::Result::ConnectFailed:
+        setStatus(QString());
+        m_connectError = outcome.error;
+        enableButtons();
+        showConnectFailure();
+        break;
+    case FtpSession::Outcome::Result::Failed:
+        // The buttons stay disabled; only Cancel remains.
+        MessageBoxes::show(this, failure + u'\n' + outcome.error, MessageKind::Error);
+        break;
+    }
+    // A Cancel pressed meanwhile closes the window all the same.
+    if (m_cancelFlag) {
+        setStatus(QString());
+        done(QDialog::Rejected);
+    }
 }
 
 void TForm_Transfer_FTP::BitBtn1Click()
@@ -299,44 +352,16 @@ void TForm_Transfer_FTP::BitBtn1Click()
         m_destination->setFocus();
         return;
     }
-    if (!reconnect()) {
-        showConnectFailure();
-        return;
-    }
     const QString source = m_origin->text();
+    const QByteArray remoteName = remoteNameOf(name);
     m_cancelFlag = false;
     m_transferring = true;
     m_send->setEnabled(false);
-    const bool sent = runOffThread(
-        [&] {
-            m_client.setTransferType(FtpClient::TransferType::Binary);
-            return m_client.upload(source, name);
-        },
-        true);
-    m_transferring = false;
-    const bool cancelled = !sent && m_client.wasAborted();
-    const QString reason = m_client.errorString();
-    if (sent || cancelled) {
-        ChangeDir(m_client.currentDirectory());
-    }
-    if (cancelled) {
-        const QString text = T(u"Msg.Transfer.Cancelled");
-        setStatus(text);
-        // A note when the incomplete file could not be removed.
-        const qsizetype lineBreak = reason.indexOf(u'\n');
-        MessageBoxes::show(this, lineBreak < 0 ? text : text + reason.mid(lineBreak));
-    } else if (sent) {
-        setStatus(T(u"Msg.Ftp.StatusSentPrefix") + source + T(u"Msg.Ftp.StatusSentSuffix"));
-        MessageBoxes::show(this,
-                           T(u"Msg.Ftp.SentPrefix") + source + T(u"Msg.Ftp.SentMiddle") + m_ftpDirectory + name
-                               + T(u"Msg.Ftp.SentSuffix"));
-    } else {
-        MessageBoxes::show(this, T(u"Msg.Ftp.SendFailed") + u'\n' + reason, MessageKind::Error);
-        return;
-    }
-    setStatus(QString());
-    m_send->setEnabled(true);
-    accept();
+    const FtpSession::Outcome outcome = runSession([&] { m_session.send(source, remoteName); }, true);
+    endTransfer(outcome, {m_send}, T(u"Msg.Ftp.SendFailed"),
+                T(u"Msg.Ftp.StatusSentPrefix") + source + T(u"Msg.Ftp.StatusSentSuffix"),
+                T(u"Msg.Ftp.SentPrefix") + source + T(u"Msg.Ftp.SentMiddle") + m_ftpDirectory + name
+                    + T(u"Msg.Ftp.SentSuffix"));
 }
 
 void TForm_Transfer_FTP::BitBtn2Click()
@@ -364,46 +389,26 @@ void TForm_Transfer_FTP::BitBtn2Click()
         m_destination->setFocus();
         return;
     }
-    if (!reconnect()) {
-        showConnectFailure();
-        return;
-    }
-    const qint64 expectedSize = m_remoteSizes.value(remotePath, -1);
+    // The file chosen in the listing is asked for in the server's own bytes.
+    const QByteArray remote
+        = !m_chosenOrigin.isEmpty() && remotePath == m_chosenOrigin ? m_chosenRemote : remotePath.toUtf8();
+    const qint64 expectedSize = m_remoteSizes.value(remote, -1);
     m_transferring = true;
     m_receive->setEnabled(false);
     m_select->setEnabled(false);
-    const bool received = runOffThread(
-        [&] {
-            m_client.setTransferType(FtpClient::TransferType::Binary);
-            return m_client.download(remotePath, target, expectedSize);
-        },
-        true);
-    m_transferring = false;
-    if (!received && m_client.wasAborted()) {
-        const QString text = T(u"Msg.Transfer.Cancelled");
-        setStatus(text);
-        MessageBoxes::show(this, text);
-    } else if (received) {
-        setStatus(T(u"Msg.Ftp.StatusReceivedPrefix") + remotePath + T(u"Msg.Ftp.StatusReceivedSuffix"));
-        MessageBoxes::show(this,
-                           T(u"Msg.Ftp.ReceivedPrefix") + remotePath + T(u"Msg.Ftp.ReceivedMiddle") + target
-                               + T(u"Msg.Ftp.ReceivedSuffix"));
-    } else {
-        MessageBoxes::show(this, T(u"Msg.Ftp.ReceiveFailed") + u'\n' + m_client.errorString(), MessageKind::Error);
-        return;
-    }
-    setStatus(QString());
-    m_receive->setEnabled(true);
-    m_select->setEnabled(true);
-    accept();
+    const FtpSession::Outcome outcome = runSession([&] { m_session.receive(remote, target, expectedSize); }, true);
+    endTransfer(outcome, {m_receive, m_select}, T(u"Msg.Ftp.ReceiveFailed"),
+                T(u"Msg.Ftp.StatusReceivedPrefix") + remotePath + T(u"Msg.Ftp.StatusReceivedSuffix"),
+                T(u"Msg.Ftp.ReceivedPrefix") + remotePath + T(u"Msg.Ftp.ReceivedMiddle") + target
+                    + T(u"Msg.Ftp.ReceivedSuffix"));
 }
 
 void TForm_Transfer_FTP::BitBtn3Click()
 {
     if (m_transferring) {
-        // The transfer's handler closes the window once the transfer has returned.
+        // The transfer's handler closes the window once the session has stopped.
         m_cancelFlag = true;
-        m_client.abort();
+        m_session.cancel();
         return;
     }
     QDialog::reject();
@@ -419,7 +424,9 @@ void TForm_Transfer_FTP::BitBtn4Click()
         return;
     }
     const QString name = selected.first()->text(1);
-    m_origin->setText(m_ftpDirectory + name);
+    m_chosenOrigin = m_ftpDirectory + name;
+    m_chosenRemote = m_ftpDirectory.toUtf8() + selected.first()->data(1, Qt::UserRole).toByteArray();
+    m_origin->setText(m_chosenOrigin);
     m_destination->setText(name);
 }
 

@@ -2,12 +2,14 @@
 
 #include "machines/CurrentMachine.h"
 #include "transfer/FtpClient.h"
+#include "transfer/FtpSession.h"
 #include "transfer/TransferPaths.h"
 
 #include <QDialog>
 #include <QHash>
 
 #include <functional>
+#include <initializer_list>
 
 class QLabel;
 class QLineEdit;
@@ -21,8 +23,10 @@ class Ribbon;
 /// under a name the user may change, or receives one chosen from that
 /// directory's listing into the machine's program directory.
 ///
-/// Transfers run on a worker thread while the window keeps handling its
-/// events, so that Cancel stops them. The window owns its FTP client.
+/// The FTP work runs in an FtpSession on a thread of its own while the window
+/// keeps handling its events, so that Cancel stops connecting, listing and
+/// transferring alike; the window only starts the session's operations and
+/// shows what they report. The window owns the session and its client.
 class TForm_Transfer_FTP : public QDialog
 {
     Q_OBJECT
@@ -62,7 +66,8 @@ public:
     bool FtpReceiveMode() const { return m_receiveMode; }
     /// True while an upload or download runs.
     bool isTransferring() const { return m_transferring; }
-    FtpClient &IdFTP1() { return m_client; }
+    /// The session's client; only to be used while nothing runs.
+    FtpClient &IdFTP1() { return m_session.client(); }
     /// Why the last connection or listing failed.
     QString connectError() const { return m_connectError; }
     /// The status bar's text.
@@ -77,27 +82,37 @@ protected:
 
 private:
     bool prepare(const CurrentMachine &machine, const QString &file, bool receive);
-    bool reconnect();
-    /// Runs \a work on a worker thread; the window's events are handled
-    /// meanwhile, user input only when \a userInput.
-    bool runOffThread(const std::function<bool()> &work, bool userInput);
+    /// Starts a session operation with \a start and handles the window's
+    /// events until it has finished, user input only when \a userInput.
+    FtpSession::Outcome runSession(const std::function<void()> &start, bool userInput);
     void showConnectFailure();
+    /// Shows how a send or receive ended: \a status and \a message after a
+    /// success, "Operation Cancelled." after a cancel (both close the window
+    /// with \a buttons enabled again), \a failure with the reason after a
+    /// failure (the window stays open unless Cancel was pressed meanwhile).
+    void endTransfer(const FtpSession::Outcome &outcome, std::initializer_list<QPushButton *> buttons,
+                     const QString &failure, const QString &status, const QString &message);
     void setStatus(const QString &text);
+    void onListed(const QString &directory, const QList<FtpListEntry> &entries);
+    /// The server's bytes for a remote file named \a name in the listing (as
+    /// listed when it is there, else its UTF-8 form).
+    QByteArray remoteNameOf(const QString &name) const;
     void onTransferStarted(qint64 total, FtpClient::Direction direction);
     void onTransferProgress(qint64 done, qint64 total, FtpClient::Direction direction);
     void onTransferEnded();
     void showPosition(qint64 position);
 
     std::function<QString()> m_helpDir;
-    FtpClient m_client;
-    CurrentMachine m_machine;
+    FtpSession m_session;
     QString m_ftpDirectory; ///< normalised
     bool m_receiveMode = false;
     bool m_transferring = false;
     bool m_cancelFlag = false;
     QString m_connectError;
     qint64 m_progressMax = 0;
-    QHash<QString, qint64> m_remoteSizes; ///< bytes of each listed file, by remote path
+    QHash<QByteArray, qint64> m_remoteSizes; ///< bytes of each listed file, by remote path (the server's bytes)
+    QString m_chosenOrigin; ///< "CNC File Origin :" as "&Select File" set it
+    QByteArray m_chosenRemote; ///< the server's bytes for that path
 
     Ribbon *m_ribbon;
     QLabel *m_directoryLabel;

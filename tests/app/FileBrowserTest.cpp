@@ -341,6 +341,39 @@ private Q_SLOTS:
                  qPrintable(dialogs.shown()[0].text));
     }
 
+    void pastingAFolderOntoOneAsksForEachFile()
+    {
+        ScriptedDialogs dialogs;
+        auto s = start();
+        QTemporaryDir work;
+        for (const char *name : {"a.nc", "b.nc", "c.nc"}) {
+            write(work, QStringLiteral("src/Parts/") + QLatin1String(name), "new\n");
+            write(work, QStringLiteral("A/Parts/") + QLatin1String(name), "old\n");
+        }
+        write(work, QStringLiteral("A/Parts/mine.nc"), "mine\n");
+        QVERIFY(select(s->browser, work.filePath(QStringLiteral("src")), QStringLiteral("Parts")));
+        s->button("SpeedButton22")->click();
+        s->browser->FUNC_Atualizar_DIR(0, work.filePath(QStringLiteral("A")));
+
+        dialogs.answerNext(UserDialogs::Answer::Yes); // copy into the folder
+        dialogs.answerNext(UserDialogs::Answer::No); // a.nc
+        dialogs.answerNext(UserDialogs::Answer::YesToAll); // b.nc and every later one
+        s->button("SpeedButton23")->click();
+        const QString parts = work.filePath(QStringLiteral("A/Parts"));
+        QCOMPARE(dialogs.shownTexts(),
+                 (QStringList {u"QUESTION: The Folder \"" + parts
+                                   + u"\" already exists. Would You Like to copy into it ? Files of the same name are "
+                                     u"asked about one by one.",
+                               u"QUESTION: \"" + parts + u"/a.nc\" already exists. Would You Like to Replace it ?",
+                               u"QUESTION: \"" + parts + u"/b.nc\" already exists. Would You Like to Replace it ?"}));
+        QVERIFY(!dialogs.shown()[0].forEach);
+        QVERIFY(dialogs.shown()[1].forEach && dialogs.shown()[2].forEach);
+        QCOMPARE(TestFiles::read(parts + u"/a.nc"), QByteArray("old\n"));
+        QCOMPARE(TestFiles::read(parts + u"/b.nc"), QByteArray("new\n"));
+        QCOMPARE(TestFiles::read(parts + u"/c.nc"), QByteArray("new\n"));
+        QCOMPARE(TestFiles::read(parts + u"/mine.nc"), QByteArray("mine\n"));
+    }
+
     void keysActWhenReleased()
     {
         ScriptedDialogs dialogs;

@@ -237,6 +237,180 @@ TEST_F(ShellCopyTest, CancellingKeepsTheOldTargetAndLeavesNothingNew)
     EXPECT_EQ(entriesBelow(path(QStringLiteral("dst"))), QStringList {QStringLiteral("O1.nc")});
 }
 
+/// What a folder tree holds: every entry with a file's contents or a link's target.
+QStringList snapshot(const QString &folder)
+{
+    QStringList lines;
+    for (const QString &entry : entriesBelow(folder)) {
+        const QFileInfo info(QDir(folder).filePath(entry));
+        if (info.isSymLink()) {
+            lines << entry + u" -> " + info.symLinkTarget();
+        } else if (info.isDir()) {
+            lines << entry + u'/';
+        } else {
+            lines << entry + u": " + QString::fromLatin1(TestFiles::read(info.filePath()).left(20));
+        }
+    }
+    return lines;
+}
+
+TEST_F(ShellCopyTest, MergingAsksForEachFileThatExistsOnBothSides)
+{
+    for (const QString &name : {QStringLiteral("a.nc"), QStringLiteral("b.nc"), QStringLiteral("c.nc"),
+                                QStringLiteral("sub/d.nc"), QStringLiteral("e.nc")}) {
+        write(QStringLiteral("src/Parts/") + name, "new " + name.toLatin1());
+    }
+    for (const QString &name : {QStringLiteral("a.nc"), QStringLiteral("b.nc"), QStringLiteral("c.nc"),
+                                QStringLiteral("sub/d.nc"), QStringLiteral("mine.nc")}) {
+        write(QStringLiteral("dst/Parts/") + name, "old " + name.toLatin1());
+    }
+    struct Case
+    {
+        QList<ShellCopy::EntryAnswer> answers;
+        QStringList asked; ///< relative to dst/Parts
+        ShellCopy::Result result;
+        QStringList replaced; ///< files of the target that end up new
+    };
+    using A = ShellCopy::EntryAnswer;
+    const QList<Case> cases = {
+        {{A::No, A::YesToAll},
+         {QStringLiteral("a.nc"), QStringLiteral("b.nc")},
+         ShellCopy::Result::Copied,
+         {QStringLiteral("b.nc"), QStringLiteral("c.nc"), QStringLiteral("sub/d.nc")}},
+        {{A::Yes, A::No, A::No, A::Yes},
+         {QStringLiteral("a.nc"), QStringLiteral("b.nc"), QStringLiteral("c.nc"), QStringLiteral("sub/d.nc")},
+         ShellCopy::Result::Copied,
+         {QStringLiteral("a.nc"), QStringLiteral("sub/d.nc")}},
+        {{A::Yes, A::Cancel}, {QStringLiteral("a.nc"), QStringLiteral("b.nc")}, ShellCopy::Result::Cancelled, {}},
+    };
+    const QStringList before = snapshot(path(QStringLiteral("dst")));
+    for (const Case &c : cases) {
+        QDir(path(QStringLiteral("dst"))).removeRecursively();
+        for (const QString &name : {QStringLiteral("a.nc"), QStringLiteral("b.nc"), QStringLiteral("c.nc"),
+                                    QStringLiteral("sub/d.nc"), QStringLiteral("mine.nc")}) {
+            write(QStringLiteral("dst/Parts/") + name, "old " + name.toLatin1());
+        }
+        QStringList asked;
+        QList<ShellCopy::EntryAnswer> answers = c.answers;
+        QStringList folderAsked;
+        ShellCopy shell;
+        shell.confirmReplace = [&](const QString &target) {
+            folderAsked << target;
+            return true;
+        };
+        shell.confirmReplaceEntry = [&](const QString &target) {
+            asked << QDir(path(QStringLiteral("dst/Parts"))).relativeFilePath(target);
+            return answers.isEmpty() ? A::No : answers.takeFirst();
+        };
+        const ShellCopy::Outcome outcome
+            = shell.copyInto(path(QStringLiteral("src/Parts")), path(QStringLiteral("dst")));
+        EXPECT_EQ(outcome.result, c.result) << outcome.reason.toStdString();
+        EXPECT_EQ(folderAsked, QStringList {path(QStringLiteral("dst/Parts"))});
+        EXPECT_EQ(asked, c.asked);
+        if (c.result == ShellCopy::Result::Cancelled) {
+            EXPECT_EQ(snapshot(path(QStringLiteral("dst"))), before);
+            continue;
+        }
+        for (const QString &name :
+             {QStringLiteral("a.nc"), QStringLiteral("b.nc"), QStringLiteral("c.nc"), QStringLiteral("sub/d.nc")}) {
+            const QByteArray expected = (c.replaced.contains(name) ? "new " : "old ") + name.toLatin1();
+            EXPECT_EQ(TestFiles::read(path(QStringLiteral("dst/Parts/") + name)), expected) << name.toStdString();
+        }
+        EXPECT_EQ(TestFiles::read(path(QStringLiteral("dst/Parts/e.nc"))), "new e.nc");
+        EXPECT_EQ(TestFiles::read(path(QStringLiteral("dst/Parts/mine.nc"))), "old mine.nc");
+        // Nothing of the work is left beside the target.
+        EXPECT_EQ(QDir(path(QStringLiteral("dst"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList {QStringLiteral("Parts")});
+    }
+}
+
+TEST_F(ShellCopyTest, MergingNeverFollowsALinkOutOfTheTarget)
+{
+    write(QStringLiteral("src/Parts/sub/b.nc"), "G01 Y2\n");
+    write(QStringLiteral("src/Parts/o.nc"), "new\n");
+    write(QStringLiteral("outside/keep.nc"), "outside\n");
+    write(QStringLiteral("outside/o.nc"), "outside o\n");
+    mkdir(QStringLiteral("dst/Parts"));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("outside")), path(QStringLiteral("dst/Parts/sub"))));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("outside/o.nc")), path(QStringLiteral("dst/Parts/o.nc"))));
+    const QStringList outside = snapshot(path(QStringLiteral("outside")));
+
+    // Keeping the target's links: nothing is written through them.
+    ShellCopy keep;
+    keep.confirmReplace = [](const QString &) {
+        return true;
+    };
+    keep.confirmReplaceEntry = [](const QString &) {
+        return ShellCopy::EntryAnswer::No;
+    };
+    EXPECT_TRUE(keep.copyInto(path(QStringLiteral("src/Parts")), path(QStringLiteral("dst"))).ok());
+    EXPECT_EQ(snapshot(path(QStringLiteral("outside"))), outside);
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("dst/Parts/sub"))).isSymLink());
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("dst/Parts/o.nc"))).isSymLink());
+
+    // Replacing them: the links give way to the copies, still nothing is written through them.
+    ShellCopy replace;
+    replace.confirmReplace = [](const QString &) {
+        return true;
+    };
+    EXPECT_TRUE(replace.copyInto(path(QStringLiteral("src/Parts")), path(QStringLiteral("dst"))).ok());
+    EXPECT_EQ(snapshot(path(QStringLiteral("outside"))), outside);
+    EXPECT_EQ(
+        snapshot(path(QStringLiteral("dst/Parts"))),
+        (QStringList {QStringLiteral("o.nc: new\n"), QStringLiteral("sub/"), QStringLiteral("sub/b.nc: G01 Y2\n")}));
+
+    // A link standing where a folder is copied is not followed either.
+    write(QStringLiteral("src/Tools/t.nc"), "T1\n");
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("outside")), path(QStringLiteral("dst/Tools"))));
+    EXPECT_TRUE(replace.copyInto(path(QStringLiteral("src/Tools")), path(QStringLiteral("dst"))).ok());
+    EXPECT_EQ(snapshot(path(QStringLiteral("outside"))), outside);
+    EXPECT_EQ(snapshot(path(QStringLiteral("dst/Tools"))), QStringList {QStringLiteral("t.nc: T1\n")});
+}
+
+TEST_F(ShellCopyTest, AMergeThatFailsOrIsCancelledLeavesTheTargetAsItWas)
+{
+    write(QStringLiteral("src/Parts/a.nc"), program(2 * ShellCopy::kChunkSize));
+    write(QStringLiteral("src/Parts/b.nc"), program(2 * ShellCopy::kChunkSize));
+    write(QStringLiteral("src/Parts/sub/c.nc"), program(2 * ShellCopy::kChunkSize));
+    write(QStringLiteral("dst/Parts/a.nc"), "old a");
+    write(QStringLiteral("dst/Parts/b.nc"), "old b");
+    write(QStringLiteral("dst/Parts/mine.nc"), "mine");
+    const QStringList before = snapshot(path(QStringLiteral("dst")));
+
+    // Cancelled after the first file is done.
+    ShellCopy cancelling;
+    cancelling.confirmReplace = [](const QString &) {
+        return true;
+    };
+    int chunks = 0;
+    cancelling.progress = [&](qint64, qint64) {
+        ++chunks;
+    };
+    cancelling.cancelled = [&] {
+        return chunks >= 3;
+    };
+    EXPECT_EQ(cancelling.copyInto(path(QStringLiteral("src/Parts")), path(QStringLiteral("dst"))).result,
+              ShellCopy::Result::Cancelled);
+    EXPECT_EQ(snapshot(path(QStringLiteral("dst"))), before);
+
+    // The source's last file vanishes once the first is copied.
+    ShellCopy failing;
+    failing.confirmReplace = [](const QString &) {
+        return true;
+    };
+    chunks = 0;
+    failing.progress = [&](qint64, qint64) {
+        if (++chunks == 2) {
+            QFile::remove(path(QStringLiteral("src/Parts/sub/c.nc")));
+            QFile::remove(path(QStringLiteral("src/Parts/b.nc")));
+        }
+    };
+    const ShellCopy::Outcome outcome = failing.copyInto(path(QStringLiteral("src/Parts")), path(QStringLiteral("dst")));
+    EXPECT_EQ(outcome.result, ShellCopy::Result::Failed);
+    EXPECT_FALSE(outcome.reason.isEmpty());
+    EXPECT_EQ(snapshot(path(QStringLiteral("dst"))), before);
+}
+
 TEST_F(ShellCopyTest, AFolderIsNotCopiedIntoItselfButCanBeDuplicated)
 {
     makeTree();

@@ -1,5 +1,7 @@
 #include "ScriptedDialogs.h"
 
+#include <QGuiApplication>
+
 ScriptedDialogs::ScriptedDialogs()
 {
     UserDialogs::setInstance(this);
@@ -21,13 +23,21 @@ QStringList ScriptedDialogs::shownTexts() const
 
 UserDialogs::Answer ScriptedDialogs::message(QWidget *, MessageKind kind, const QString &title, const QString &text)
 {
-    m_shown.append({kind, title, text});
+    m_shown.append({kind, title, text, QGuiApplication::overrideCursor() != nullptr});
     if (m_whileShown) {
         m_whileShown(m_shown.last());
     }
     if (kind != MessageKind::Question) {
         return Answer::Ok;
     }
+    const Answer answer = m_answers.isEmpty() ? Answer::No : m_answers.dequeue();
+    // A plain question knows only Yes and No.
+    return answer == Answer::YesToAll ? Answer::Yes : answer == Answer::Cancel ? Answer::No : answer;
+}
+
+UserDialogs::Answer ScriptedDialogs::questionForEach(QWidget *, const QString &title, const QString &text)
+{
+    m_shown.append({MessageKind::Question, title, text, QGuiApplication::overrideCursor() != nullptr, true});
     return m_answers.isEmpty() ? Answer::No : m_answers.dequeue();
 }
 

@@ -18,12 +18,15 @@ public:
         MessageKind kind;
         QString title;
         QString text;
+        bool waitCursor = false; ///< an application-wide cursor (the hourglass) was set while it showed
+        bool forEach = false; ///< asked with Yes, Yes to All, No and Cancel
     };
 
     ScriptedDialogs();
     ~ScriptedDialogs() override;
 
-    /// The answer to the next question (Yes or No); questions beyond the script answer No.
+    /// The answer to the next question (Yes or No; YesToAll or Cancel too for
+    /// a question about each of several items); questions beyond the script answer No.
     void answerNext(Answer answer) { m_answers.enqueue(answer); }
     /// The result of the next file, folder, colour or font dialog; empty means cancelled.
     void chooseNext(const QString &result) { m_choices.enqueue(result); }
@@ -37,6 +40,7 @@ public:
     void clear() { m_shown.clear(); }
 
     Answer message(QWidget *parent, MessageKind kind, const QString &title, const QString &text) override;
+    Answer questionForEach(QWidget *parent, const QString &title, const QString &text) override;
     QString openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter) override;
     QString saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter) override;
     QString existingDirectory(QWidget *parent, const QString &caption, const QString &dir) override;

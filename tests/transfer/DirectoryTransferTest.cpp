@@ -3,15 +3,18 @@
 #include "app/Ribbon.h"
 #include "i18n/Catalogue.h"
 #include "machines/CurrentMachine.h"
+#include "support/FileLease.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFiles.h"
 #include "transfer/TForm_Transfer_DIR.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -228,6 +231,43 @@ private Q_SLOTS:
         QVERIFY2(dialogs.shownTexts()[0].contains(source), qPrintable(dialogs.shownTexts()[0]));
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("machine/O1000.nc"))));
         QCOMPARE(m_window->result(), int(QDialog::Rejected));
+    }
+
+    void aCopyFromAStalledShareCanBeCancelled()
+    {
+        ScriptedDialogs dialogs;
+        const QString source = path(QStringLiteral("local/O1000.nc"));
+        QVERIFY(m_window->prepareSend(m_machine, source));
+        // Opening the program now waits, as on a network share that stopped answering.
+        FileLease stall(source);
+        if (!stall.isHeld()) {
+            QSKIP("this file system gives no leases");
+        }
+        bool cancelled = false;
+        QTimer watcher;
+        connect(&watcher, &QTimer::timeout, this, [&] {
+            for (QWidget *window : QApplication::topLevelWidgets()) {
+                auto *progress = qobject_cast<QProgressDialog *>(window);
+                if (!cancelled && progress && progress->isVisible()) {
+                    cancelled = true;
+                    progress->findChild<QPushButton *>()->click();
+                }
+            }
+        });
+        watcher.start(20);
+        button(1)->click();
+        watcher.stop();
+        QVERIFY(cancelled);
+        QVERIFY(stall.isHeld());
+        QCOMPARE(dialogs.shownTexts(), QStringList());
+        QCOMPARE(m_window->result(), int(QDialog::Rejected));
+        QVERIFY(button(1)->isEnabled() && button(3)->isEnabled());
+
+        // When the share answers again, the cancelled copy leaves nothing behind.
+        stall.release();
+        QTRY_COMPARE(
+            QDir(path(QStringLiteral("machine"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            (QStringList {QStringLiteral("P2000.nc"), QStringLiteral("sub")}));
     }
 
     void sendWithoutANameAsksForIt()

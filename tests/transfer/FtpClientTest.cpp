@@ -2,10 +2,12 @@
 
 #include "i18n/Catalogue.h"
 #include "machines/CommunicationTests.h"
+#include "support/TestFiles.h"
 #include "transfer/FtpTestServer.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -223,6 +226,140 @@ QStringList namesIn(const QString &directory)
     return QDir(directory).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+/// A Windows-1252 name and a UTF-8 one that read alike: "PEÇA_Ø€.NC", "EIXO_Ø€.NC".
+const QByteArray kCp1252Name = QByteArray("PE\xC7"
+                                          "A_\xD8\x80.NC");
+const QByteArray kUtf8Name = QByteArray("EIXO_\xC3\x98\xE2\x82\xAC.NC");
+
+/// A server started for each test, with what the test needs of it.
+class FtpServerKindsTest : public ::testing::Test
+{
+protected:
+    // Names in Windows-1252 are more than QTemporaryDir can remove.
+    ~FtpServerKindsTest() override { TestFiles::removeTree(m_home.path()); }
+
+    void SetUp() override
+    {
+        if (!FtpTestServer::available()) {
+            GTEST_SKIP() << "python3-pyftpdlib is not installed";
+        }
+        Catalogue::current().load(QStringLiteral("EN"));
+    }
+
+    void start(const FtpTestServer::Options &serverOptions = {})
+    {
+        ASSERT_NE(m_server.start(m_home.path(), kUser, kPassword, serverOptions), 0);
+        ASSERT_TRUE(m_client.connectToHost(options(m_server.port()))) << m_client.errorString().toStdString();
+        ASSERT_TRUE(m_client.changeDir(u"/"_s)) << m_client.errorString().toStdString();
+    }
+
+    QMap<QString, FtpListEntry> listed()
+    {
+        QMap<QString, FtpListEntry> byName;
+        const auto entries = m_client.list();
+        EXPECT_TRUE(entries.has_value()) << m_client.errorString().toStdString();
+        for (const FtpListEntry &entry : entries.value_or(QList<FtpListEntry> {})) {
+            byName.insert(entry.name, entry);
+        }
+        return byName;
+    }
+
+    QTemporaryDir m_home;
+    QTemporaryDir m_local;
+    FtpTestServer m_server;
+    FtpClient m_client;
+};
+
+TEST_F(FtpServerKindsTest, NamesInWindows1252AndUtf8GoBackAsTheyWereListed)
+{
+    TestFiles::writeNamed(m_home.path(), kCp1252Name, "O1 (PECA)\n");
+    TestFiles::writeNamed(m_home.path(), kUtf8Name, "O2 (EIXO)\n");
+    start();
+
+    const QMap<QString, FtpListEntry> byName = listed();
+    ASSERT_EQ(byName.keys(), (QStringList {u"EIXO_Ø€.NC"_s, u"PEÇA_Ø€.NC"_s}));
+    const FtpListEntry peca = byName[u"PEÇA_Ø€.NC"_s];
+    const FtpListEntry eixo = byName[u"EIXO_Ø€.NC"_s];
+    EXPECT_TRUE(peca.isFile);
+    EXPECT_TRUE(eixo.isFile);
+    EXPECT_EQ(peca.rawName, kCp1252Name);
+    EXPECT_EQ(eixo.rawName, kUtf8Name);
+
+    // RETR with the listed bytes finds each file.
+    ASSERT_TRUE(m_client.download(peca.rawName, m_local.filePath(u"peca.nc"_s)))
+        << m_client.errorString().toStdString();
+    ASSERT_TRUE(m_client.download(QByteArray("/" + eixo.rawName), m_local.filePath(u"eixo.nc"_s)))
+        << m_client.errorString().toStdString();
+    EXPECT_EQ(readFile(m_local.filePath(u"peca.nc"_s)), "O1 (PECA)\n");
+    EXPECT_EQ(readFile(m_local.filePath(u"eixo.nc"_s)), "O2 (EIXO)\n");
+
+    // STOR with the listed bytes replaces that very file instead of adding a UTF-8 twin.
+    writeFile(m_local.filePath(u"new.nc"_s), "O1 (NEW)\n");
+    ASSERT_TRUE(m_client.upload(m_local.filePath(u"new.nc"_s), peca.rawName)) << m_client.errorString().toStdString();
+    EXPECT_EQ(TestFiles::namesIn(m_home.path()), (QList<QByteArray> {kUtf8Name, kCp1252Name}));
+    EXPECT_EQ(TestFiles::readNamed(m_home.path(), kCp1252Name), "O1 (NEW)\n");
+}
+
+TEST_F(FtpServerKindsTest, EplfAndMlsdListingsGiveTheirEntries)
+{
+    QDir(m_home.path()).mkdir(u"sub"_s);
+    writeFile(m_home.filePath(u"O1000.NC"_s), QByteArray(2048, 'G'));
+    TestFiles::writeNamed(m_home.path(), kCp1252Name, "O1\n");
+    const QDateTime stamp(QDate(2024, 6, 1), QTime(12, 0, 0), Qt::UTC);
+    {
+        QFile file(m_home.filePath(u"O1000.NC"_s));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(stamp, QFileDevice::FileModificationTime));
+    }
+    for (const QString &style : {u"eplf"_s, u"facts"_s}) {
+        SCOPED_TRACE(style.toStdString());
+        FtpTestServer::Options serverOptions;
+        serverOptions.listStyle = style;
+        m_server.stop();
+        start(serverOptions);
+        const QMap<QString, FtpListEntry> byName = listed();
+        ASSERT_EQ(byName.keys(), (QStringList {u"O1000.NC"_s, u"PEÇA_Ø€.NC"_s, u"sub"_s}));
+        EXPECT_TRUE(byName[u"O1000.NC"_s].isFile);
+        EXPECT_EQ(byName[u"O1000.NC"_s].size, 2048);
+        EXPECT_EQ(byName[u"O1000.NC"_s].modified.toSecsSinceEpoch(), stamp.toSecsSinceEpoch());
+        EXPECT_TRUE(byName[u"PEÇA_Ø€.NC"_s].isFile);
+        EXPECT_EQ(byName[u"PEÇA_Ø€.NC"_s].rawName, kCp1252Name);
+        EXPECT_FALSE(byName[u"sub"_s].isFile);
+    }
+}
+
+TEST_F(FtpServerKindsTest, TheWaitForTheServerToConnectBackIsBounded)
+{
+    FtpTestServer::Options serverOptions;
+    serverOptions.neverConnectBack = true;
+    start(serverOptions);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(m_client.list().has_value());
+    // libcurl by itself would wait a whole minute.
+    EXPECT_LT(clock.elapsed(), 40000);
+    EXPECT_FALSE(m_client.wasAborted());
+    EXPECT_FALSE(m_client.errorString().isEmpty());
+}
+
+TEST_F(FtpServerKindsTest, AnAbortStopsTheWaitForTheServerToConnectBack)
+{
+    FtpTestServer::Options serverOptions;
+    serverOptions.neverConnectBack = true;
+    serverOptions.listStyle = u"eplf"_s;
+    start(serverOptions);
+    bool listedAnything = true;
+    std::thread listing([&] { listedAnything = m_client.list().has_value(); });
+    const QDeadlineTimer deadline(20000);
+    while (!m_server.hasSaid(u"waiting for a data connection"_s) && !deadline.hasExpired()) {
+        QThread::msleep(20);
+    }
+    m_client.abort();
+    listing.join();
+    EXPECT_FALSE(listedAnything);
+    EXPECT_TRUE(m_client.wasAborted());
+}
+
 TEST_F(FtpClientTest, ASessionListsEntersAndMovesFilesByteForByte)
 {
     const QString progs = s_home->filePath(u"progs"_s);
@@ -324,6 +461,8 @@ TEST_F(FtpClientTest, ACancelArrivingAfterTheTransferDoesNotStopTheNextSession)
 class FtpThrottledTest : public ::testing::Test
 {
 protected:
+    ~FtpThrottledTest() override { TestFiles::removeTree(m_home.path()); }
+
     void SetUp() override
     {
         if (!FtpTestServer::available()) {
@@ -380,6 +519,59 @@ TEST_F(FtpThrottledTest, ACancelledUploadLeavesNoPartialFileOnTheServer)
     EXPECT_TRUE(m_client.wasAborted());
     EXPECT_EQ(m_client.errorString(), u"The transfer was cancelled."_s);
     EXPECT_EQ(namesIn(m_home.path()), QStringList {});
+}
+
+TEST_F(FtpThrottledTest, TheIncompleteUploadUnderAWindows1252NameIsRemovedByItsBytes)
+{
+    writeFile(m_local.filePath(u"big.nc"_s), binaryProgram(4 * 1024 * 1024));
+    QObject::connect(&m_client, &FtpClient::transferProgress, &m_client, [&](qint64 done, qint64, auto) {
+        if (done > 0 && !TestFiles::namesIn(m_home.path()).isEmpty()) {
+            m_client.abort();
+        }
+    });
+    EXPECT_FALSE(m_client.upload(m_local.filePath(u"big.nc"_s), kCp1252Name));
+    EXPECT_TRUE(m_client.wasAborted());
+    EXPECT_EQ(m_client.errorString(), u"The transfer was cancelled."_s);
+    EXPECT_EQ(TestFiles::namesIn(m_home.path()), QList<QByteArray> {});
+}
+
+TEST_F(FtpThrottledTest, ACancelArrivingJustAfterAnUploadStopsNothingLater)
+{
+    writeFile(m_local.filePath(u"O1.nc"_s), binaryProgram(64 * 1024));
+    int ends = 0;
+    // Cancel pressed as the upload reports its end, before the listing is refreshed.
+    QObject::connect(&m_client, &FtpClient::transferEnded, &m_client, [&] {
+        if (++ends == 1) {
+            m_client.abort();
+        }
+    });
+    ASSERT_TRUE(m_client.upload(m_local.filePath(u"O1.nc"_s), u"O1.nc"_s)) << m_client.errorString().toStdString();
+    EXPECT_FALSE(m_client.wasAborted());
+    ASSERT_TRUE(m_client.changeDir(u"/"_s)) << m_client.errorString().toStdString();
+    const auto entries = m_client.list();
+    ASSERT_TRUE(entries.has_value()) << m_client.errorString().toStdString();
+    ASSERT_EQ(entries->size(), 1);
+    EXPECT_EQ(entries->first().name, u"O1.nc"_s);
+    EXPECT_TRUE(m_client.download(u"O1.nc"_s, m_local.filePath(u"back.nc"_s))) << m_client.errorString().toStdString();
+    EXPECT_EQ(readFile(m_local.filePath(u"back.nc"_s)), binaryProgram(64 * 1024));
+}
+
+TEST_F(FtpThrottledTest, ACancelArrivingAfterAFailedUploadDoesNotStopTheRemovalOfThePart)
+{
+    // A local file that opens but cannot be read: the server has begun a file
+    // when the upload fails (not by the abort), and Cancel is pressed as the
+    // upload reports its end.
+    const QString source = u"/proc/self/mem"_s;
+    int ends = 0;
+    QObject::connect(&m_client, &FtpClient::transferEnded, &m_client, [&] {
+        if (++ends == 1) {
+            m_client.abort();
+        }
+    });
+    EXPECT_FALSE(m_client.upload(source, u"part.nc"_s));
+    EXPECT_FALSE(m_client.wasAborted());
+    EXPECT_FALSE(m_client.errorString().contains(u"could not be removed"_s)) << m_client.errorString().toStdString();
+    EXPECT_EQ(TestFiles::namesIn(m_home.path()), QList<QByteArray> {});
 }
 
 TEST_F(FtpThrottledTest, AnUploadCutOffByTheServerSaysWhenThePartCannotBeRemoved)

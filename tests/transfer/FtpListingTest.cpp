@@ -1,8 +1,8 @@
 #include "transfer/FtpListing.h"
 
 #include <gtest/gtest.h>
-
 #include <ostream>
+#include <time.h>
 
 using namespace Qt::StringLiterals;
 
@@ -29,6 +29,37 @@ QDateTime at(int year, int month, int day, int hour = 0, int minute = 0, int sec
 {
     return QDateTime(QDate(year, month, day), QTime(hour, minute, second));
 }
+
+QDateTime utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second), Qt::UTC);
+}
+
+/// The process's local time zone set to \a zone (a POSIX TZ value) while it lives.
+class LocalZone
+{
+public:
+    explicit LocalZone(const char *zone)
+        : m_saved(qgetenv("TZ"))
+        , m_hadZone(qEnvironmentVariableIsSet("TZ"))
+    {
+        qputenv("TZ", zone);
+        ::tzset();
+    }
+    ~LocalZone()
+    {
+        if (m_hadZone) {
+            qputenv("TZ", m_saved);
+        } else {
+            qunsetenv("TZ");
+        }
+        ::tzset();
+    }
+
+private:
+    QByteArray m_saved;
+    bool m_hadZone;
+};
 
 class FtpListLineTest : public ::testing::TestWithParam<LineCase>
 {
@@ -84,6 +115,12 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase {"type=file;modify=19990419052351;perm=r;size=54264; URLMETHO.O", true, "URLMETHO.O", true, 54264,
                   at(1999, 4, 19, 5, 23, 51)},
         LineCase {"type=dir;modify=19990419052351; SUB", true, "SUB", false, 0, at(1999, 4, 19, 5, 23, 51)},
+        // EPLF, as small embedded servers send it: "r" a file, "/" a directory, times in seconds UTC.
+        LineCase {"+i8388621.48594,m825718503,r,s280,\tdjb.html", true, "djb.html", true, 280,
+                  utc(1996, 3, 1, 22, 15, 3)},
+        LineCase {"+i8388621.50690,m824255907,/,\t514", true, "514", false, 0, utc(1996, 2, 13, 23, 58, 27)},
+        LineCase {"+r,s0,\tO0001 copy.NC", true, "O0001 copy.NC", true, 0},
+        LineCase {"+/,\tsub dir", true, "sub dir", false, 0}, LineCase {"+i1.2,m1,r,s5", false},
         LineCase {"garbage that no server sends", false},
         // A name that could leave the folder it is received into is never a file.
         LineCase {"01-02-2024  12:15AM            77 ../../home/op/.profile", true, "../../home/op/.profile", false, 77,
@@ -114,6 +151,72 @@ TEST(FtpListingTest, NamesInAnEightBitCodePageSurvive)
                                                         kToday);
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries[0].name, u"PEÇA.NC"_s);
+}
+
+struct NameCase
+{
+    QByteArray line;
+    const char16_t *shown;
+    bool isFile;
+};
+
+TEST(FtpListingTest, NamesKeepTheServersBytesAndShowAsUtf8OrWindows1252)
+{
+    const NameCase cases[] = {
+        // Windows-1252: 0x80 (the euro sign) and the other letters of 0x80–0x9F are letters, not controls.
+        {"-rw-r--r-- 1 u g 3 Mar 01 10:00 PE\xC7"
+         "A_\xD8\x80.NC\r",
+         u"PEÇA_Ø€.NC", true},
+        {"-rw-r--r-- 1 u g 3 Mar 01 10:00 \x8A\x9E\x85\xA0X.NC", u"Šž…\u00A0X.NC", true},
+        {"03-04-25  14:30                 10 R\xC9GUA \x96 2.NC", u"RÉGUA – 2.NC", true},
+        {"type=file;size=5;modify=20240601120000; \x80 5.NC", u"€ 5.NC", true},
+        {"+r,s5,\t\xE9t\xE9.NC", u"été.NC", true},
+        // Valid UTF-8 is read as UTF-8.
+        {"-rw-r--r-- 1 u g 3 Mar 01 10:00 EIXO_\xC3\x98\xE2\x82\xAC.NC", u"EIXO_Ø€.NC", true},
+        // A control character stays a control character in UTF-8: never a file.
+        {"-rw-r--r-- 1 u g 3 Mar 01 10:00 A\xC2\x85"
+         "B.NC",
+         u"A\u0085B.NC", false},
+    };
+    for (const NameCase &c : cases) {
+        const QList<FtpListEntry> entries = parseFtpListing(c.line + "\n", kToday);
+        ASSERT_EQ(entries.size(), 1) << c.line.constData();
+        const QByteArray line = c.line.endsWith('\r') ? c.line.chopped(1) : c.line;
+        EXPECT_TRUE(line.endsWith(entries[0].rawName)) << c.line.constData();
+        EXPECT_FALSE(entries[0].rawName.isEmpty());
+        EXPECT_EQ(entries[0].name, QString::fromUtf16(c.shown)) << c.line.constData();
+        EXPECT_EQ(entries[0].isFile, c.isFile) << c.line.constData();
+    }
+    EXPECT_EQ(parseFtpListing("-rw-r--r-- 1 u g 3 Mar 01 10:00 PE\xC7"
+                              "A_\xD8\x80.NC\r\n",
+                              kToday)[0]
+                  .rawName,
+              QByteArray("PE\xC7"
+                         "A_\xD8\x80.NC"));
+    EXPECT_EQ(FtpDisplayName("PE\xC7"
+                             "A"),
+              u"PEÇA"_s);
+    EXPECT_EQ(FtpDisplayName("PE\xC3\x87"
+                             "A"),
+              u"PEÇA"_s);
+}
+
+TEST(FtpListingTest, MlsdTimesAreUtcAndShownInLocalTime)
+{
+    // Three hours west of UTC, like Brasília.
+    const LocalZone zone("BRT3");
+    const std::optional<FtpListEntry> entry
+        = parseFtpListLine(u"type=file;size=5;modify=20240601120000; O1.NC", kToday);
+    ASSERT_TRUE(entry.has_value());
+    EXPECT_EQ(entry->modified, utc(2024, 6, 1, 12, 0, 0));
+    EXPECT_EQ(entry->modified.toSecsSinceEpoch(), utc(2024, 6, 1, 12, 0, 0).toSecsSinceEpoch());
+    const QLocale german(QLocale::German, QLocale::Germany);
+    EXPECT_EQ(FtpDateText(entry->modified, german), u"01.06.24 09:00:00"_s);
+    // EPLF gives an instant too; a Unix line gives the server's clock reading as it stands.
+    EXPECT_EQ(FtpDateText(parseFtpListLine(u"+m1717243200,r,s5,\tO2.NC", kToday)->modified, german),
+              u"01.06.24 09:00:00"_s);
+    EXPECT_EQ(FtpDateText(parseFtpListLine(u"-rw-r--r-- 1 u g 3 Jun 01  2024 O3.NC", kToday)->modified, german),
+              u"01.06.24 00:00:00"_s);
 }
 
 TEST(FtpListingTest, SizesAreWholeKilobytesRoundedDown)

@@ -11,10 +11,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,6 +25,8 @@
 #include <QTreeWidget>
 
 #include <memory>
+
+using namespace Qt::StringLiterals;
 
 /// The FTP transfer window against a real server on loopback: preparing and
 /// listing, sending under a new name, receiving with the replace question,
@@ -35,8 +39,10 @@ private:
     QTemporaryDir m_home;
     QTemporaryDir m_local;
     QTemporaryDir m_help;
+    QTemporaryDir m_control;
     FtpTestServer m_server;
     FtpTestServer m_slowServer;
+    FtpTestServer m_stallingServer; ///< greets no new connection while its stall file exists
     std::unique_ptr<TForm_Transfer_FTP> m_window;
     QString m_openedHelp;
 
@@ -81,6 +87,25 @@ private:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
+    QString stallFile() const { return m_control.filePath(QStringLiteral("stall")); }
+
+    /// Presses Cancel, as the user would, when the running transfer reports
+    /// its end: on the transfer's thread, before the window hears of it.
+    QMetaObject::Connection cancelWhenTheTransferEnds()
+    {
+        auto done = std::make_shared<bool>(false);
+        return connect(
+            &m_window->IdFTP1(), &FtpClient::transferEnded, this,
+            [this, done] {
+                if (!*done) {
+                    *done = true;
+                    QMetaObject::invokeMethod(
+                        m_window.get(), [this] { button(3)->click(); }, Qt::BlockingQueuedConnection);
+                }
+            },
+            Qt::DirectConnection);
+    }
+
     /// Selects the row of \a name and presses "Select File".
     void select(const QString &name)
     {
@@ -102,6 +127,10 @@ private Q_SLOTS:
         TestFiles::write(m_home.filePath(QStringLiteral("progs/two.nc")), QByteArray(2048, 'X'));
         QVERIFY(m_server.start(m_home.path(), QStringLiteral("operator"), QStringLiteral("s3cret")) != 0);
         QVERIFY(m_slowServer.start(m_home.path(), QStringLiteral("operator"), QStringLiteral("s3cret"), 128 * 1024)
+                != 0);
+        FtpTestServer::Options stalling;
+        stalling.stallFile = stallFile();
+        QVERIFY(m_stallingServer.start(m_home.path(), QStringLiteral("operator"), QStringLiteral("s3cret"), stalling)
                 != 0);
         HelpPages::setOpener([this](const QString &path) {
             m_openedHelp = path;
@@ -353,6 +382,147 @@ private Q_SLOTS:
         QCOMPARE(dialogs.shownTexts().last(), QStringLiteral("INFORMATION: Operation Cancelled."));
         QVERIFY(!QFileInfo::exists(m_home.filePath(QStringLiteral("progs/huge.nc"))));
         QVERIFY(!rows().contains(QStringLiteral("huge.nc|4096 KB")));
+    }
+
+    void namesInWindows1252AreReceivedAndSentBack()
+    {
+        ScriptedDialogs dialogs;
+        const QByteArray cp1252 = QByteArray("PE\xC7"
+                                             "A_\xD8\x80.NC");
+        const QByteArray utf8 = QByteArray("EIXO_\xC3\x98\xE2\x82\xAC.NC");
+        const QString names = m_home.filePath(QStringLiteral("progs/names"));
+        QDir().mkpath(names);
+        TestFiles::writeNamed(names, cp1252, "O1 (PECA)\n");
+        TestFiles::writeNamed(names, utf8, "O2 (EIXO)\n");
+        QVERIFY(m_window->prepareReceive(machine(m_server.port(), QStringLiteral("progs/names"))));
+        QCOMPARE(rows(), (QStringList {u"EIXO_Ø€.NC|0 KB"_s, u"PEÇA_Ø€.NC|0 KB"_s}));
+
+        select(u"PEÇA_Ø€.NC"_s);
+        QCOMPARE(edit(6)->text(), u"/progs/names/PEÇA_Ø€.NC"_s);
+        const QString target = m_local.filePath(u"PEÇA_Ø€.NC"_s);
+        button(2)->click();
+        QCOMPARE(dialogs.shownTexts(),
+                 QStringList {u"INFORMATION: The File \"/progs/names/PEÇA_Ø€.NC\" transferred to \"" + target
+                              + u"\" Successfully received."});
+        QCOMPARE(read(target), QByteArray("O1 (PECA)\n"));
+
+        // Sent back under the listed name, it replaces that very file on the server.
+        dialogs.clear();
+        TestFiles::write(target, "O1 (NEW)\n");
+        QVERIFY(m_window->prepareSend(machine(m_server.port(), QStringLiteral("progs/names")), target));
+        button(1)->click();
+        QCOMPARE(dialogs.shown().size(), 1);
+        QVERIFY2(dialogs.shownTexts()[0].endsWith(QStringLiteral(" Successfully sent.")),
+                 qPrintable(dialogs.shownTexts()[0]));
+        QCOMPARE(TestFiles::namesIn(names), (QList<QByteArray> {utf8, cp1252}));
+        QCOMPARE(TestFiles::readNamed(names, cp1252), QByteArray("O1 (NEW)\n"));
+        QFile::remove(target);
+        TestFiles::removeTree(names);
+    }
+
+    void aCancelJustAfterTheUploadLeavesItsResultAndTheRefreshedListing()
+    {
+        ScriptedDialogs dialogs;
+        const QString source = m_local.filePath(QStringLiteral("O3000.nc"));
+        TestFiles::write(source, "%\nO3000\nM30\n%\n");
+        QVERIFY(m_window->prepareSend(machine(m_server.port()), source));
+        const QMetaObject::Connection hook = cancelWhenTheTransferEnds();
+        m_window->setResult(QDialog::Rejected);
+        button(1)->click();
+        disconnect(hook);
+        QCOMPARE(dialogs.shownTexts(),
+                 QStringList {u"INFORMATION: The File \"" + source
+                              + u"\" transferred to \"/progs/O3000.nc\" Successfully sent."});
+        QVERIFY2(rows().contains(QStringLiteral("O3000.nc|0 KB")), qPrintable(rows().join(u',')));
+        QCOMPARE(m_window->result(), int(QDialog::Accepted));
+        QFile::remove(m_home.filePath(QStringLiteral("progs/O3000.nc")));
+    }
+
+    void aCancelFollowedByAnotherFailureClosesTheWindow_data()
+    {
+        QTest::addColumn<bool>("receive");
+        QTest::newRow("send") << false;
+        QTest::newRow("receive") << true;
+    }
+
+    void aCancelFollowedByAnotherFailureClosesTheWindow()
+    {
+        QFETCH(bool, receive);
+        ScriptedDialogs dialogs;
+        const QString gone = m_home.filePath(QStringLiteral("progs/gone.nc"));
+        TestFiles::write(gone, "O9\n");
+        const QString source = m_local.filePath(QStringLiteral("sub"));
+        TestFiles::write(source, "O9\n");
+        if (receive) {
+            QVERIFY(m_window->prepareReceive(machine(m_server.port())));
+            select(QStringLiteral("gone.nc"));
+            // The file is taken away on the server: the download fails, not because of the Cancel.
+            QFile::remove(gone);
+        } else {
+            // "sub" is a folder on the server: the upload fails, not because of the Cancel.
+            QVERIFY(m_window->prepareSend(machine(m_server.port()), source));
+        }
+        QSignalSpy closed(m_window.get(), &QDialog::finished);
+        const QMetaObject::Connection hook = cancelWhenTheTransferEnds();
+        button(receive ? 2 : 1)->click();
+        disconnect(hook);
+        QFile::remove(source);
+        QFile::remove(gone);
+        QCOMPARE(dialogs.shown().size(), 1);
+        QCOMPARE(dialogs.shown()[0].kind, MessageKind::Error);
+        QVERIFY2(
+            dialogs.shownTexts()[0].startsWith(receive ? QStringLiteral("ERROR: Failed to receive File by FTP.\n550")
+                                                       : QStringLiteral("ERROR: Failed to send the File by FTP.\n550")),
+            qPrintable(dialogs.shownTexts()[0]));
+        QCOMPARE(closed.count(), 1);
+    }
+
+    void aConnectionFailureShowsWithTheNormalCursor()
+    {
+        ScriptedDialogs dialogs;
+        CurrentMachine m = machine(m_server.port());
+        m.FtpPassword = QStringLiteral("wrong");
+        QVERIFY(!m_window->prepareReceive(m));
+        QCOMPARE(dialogs.shown().size(), 1);
+        QVERIFY2(dialogs.shownTexts()[0].startsWith(QStringLiteral("ERROR: Failed FTP Connection.\n530")),
+                 qPrintable(dialogs.shownTexts()[0]));
+        QVERIFY(!dialogs.shown()[0].waitCursor);
+        QVERIFY(!QGuiApplication::overrideCursor());
+    }
+
+    void cancelWorksWhileASendConnectsAgain()
+    {
+        ScriptedDialogs dialogs;
+        const QString source = m_local.filePath(QStringLiteral("R1.nc"));
+        TestFiles::write(source, "O1\n");
+        QVERIFY(m_window->prepareSend(machine(m_stallingServer.port()), source));
+        // The connection is gone, and the server now takes connections without greeting.
+        m_window->IdFTP1().disconnectFromHost();
+        TestFiles::write(stallFile(), "");
+        QSignalSpy closed(m_window.get(), &QDialog::finished);
+        bool pressed = false;
+        bool transferring = false;
+        QString statusWhileConnecting;
+        QTimer watcher;
+        connect(&watcher, &QTimer::timeout, this, [&] {
+            if (!pressed && m_stallingServer.hasSaid(QStringLiteral("stalled a connection"))) {
+                pressed = true;
+                statusWhileConnecting = m_window->statusText();
+                transferring = m_window->isTransferring();
+                button(3)->click();
+            }
+        });
+        watcher.start(20);
+        button(1)->click();
+        watcher.stop();
+        QFile::remove(stallFile());
+        QFile::remove(source);
+        QVERIFY(pressed && transferring);
+        QCOMPARE(statusWhileConnecting, QStringLiteral("Connecting to \"127.0.0.1\" ..."));
+        QCOMPARE(dialogs.shownTexts(), QStringList {QStringLiteral("INFORMATION: Operation Cancelled.")});
+        QVERIFY(!dialogs.shown()[0].waitCursor);
+        QCOMPARE(closed.count(), 1);
+        QVERIFY(!QFileInfo::exists(m_home.filePath(QStringLiteral("progs/R1.nc"))));
     }
 };
 
