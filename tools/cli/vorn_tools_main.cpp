@@ -2,6 +2,7 @@
 // scripts. It runs the same transforms as the tool windows and keeps the
 // file's encoding and line breaks as saving it from the editor would.
 
+#include "backplot/cli/PlotCommands.h"
 #include "editor/ProgramFile.h"
 #include "i18n/Catalogue.h"
 #include "tools/ArcCentreTool.h"
@@ -318,6 +319,9 @@ int main(int argc, char **argv)
     QStringList arguments;
     for (int i = 1; i < argc; ++i) {
         arguments.append(QString::fromLocal8Bit(argv[i]));
+    }
+    if (const std::optional<int> status = runPlotCommand(arguments)) {
+        return *status;
     }
     if (arguments.contains(u"--help") || arguments.contains(u"-h")) {
         std::fputs(kHelp, stdout);

@@ -1,0 +1,269 @@
+// Measures the backplot on the editor benchmark's generated 1,000,000-line
+// milling program (about 30 MB) and on a generated program of 200,000 arcs:
+// interpreting them against vorn-tools translate over the same file, the
+// segment memory per source line, a full redraw at zoom to fit into an
+// offscreen image, the caret highlight over the cached picture, and
+// vorn-tools stats against mawk finding the X/Y/Z extents, both as whole
+// processes.
+
+#include "EditorProgram.h"
+#include "backplot/BackplotRenderer.h"
+#include "backplot/ProgramStream.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <numbers>
+#include <random>
+
+namespace {
+
+constexpr int kLines = 1'000'000;
+constexpr int kArcs = 200'000;
+constexpr int kRepeats = 3;
+const QSize kPicture(1200, 800);
+
+const char kAwkExtents[]
+    = "{ for (i = 1; i <= NF; i++) { c = substr($i, 1, 1); if (c == \"X\" || c == \"Y\" || c == \"Z\") { v = "
+      "substr($i, 2) + 0; if (!(c in lo) || v < lo[c]) lo[c] = v; if (!(c in hi) || v > hi[c]) hi[c] = v } } } "
+      "END { for (c in lo) print c, lo[c], hi[c] }";
+
+bool allPassed = true;
+
+void line(const char *figure, const QByteArray &value, const QByteArray &target, bool pass)
+{
+    allPassed = allPassed && pass;
+    std::printf("%-52s %-30s target %-30s %s\n", figure, value.constData(), target.constData(), pass ? "PASS" : "FAIL");
+    std::fflush(stdout);
+}
+
+void note(const char *figure, const QByteArray &value)
+{
+    std::printf("%-52s %s\n", figure, value.constData());
+    std::fflush(stdout);
+}
+
+QByteArray ms(double value)
+{
+    return QByteArray::number(value, 'f', 1) + " ms";
+}
+
+/// The best wall time of \a repeats runs of \a work, in milliseconds.
+double bestOf(const std::function<void()> &work, int repeats = kRepeats)
+{
+    double best = 1e300;
+    for (int i = 0; i < repeats; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
+    }
+    return best;
+}
+
+/// Runs a program to its end with its output thrown away; the best wall time of kRepeats runs.
+double processMs(const QString &program, const QStringList &arguments)
+{
+    return bestOf([&] {
+        QProcess process;
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.start(program, arguments);
+        if (!process.waitForFinished(600000) || process.exitCode() != 0) {
+            std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), process.readAllStandardError().constData());
+        }
+    });
+}
+
+/// 200,000 arcs of 2 to 22 mm radius chained across a 300 x 300 plate: I/J arcs
+/// both ways, R arcs under and over 180 degrees, full circles and helices,
+/// with centres rounded as a post-processor writes them.
+QByteArray arcProgram(int arcs)
+{
+    std::mt19937 random(2024);
+    auto uniform = [&](double low, double high) {
+        return low + (high - low) * double(random()) / double(std::mt19937::max());
+    };
+    auto fixed = [](double v) {
+        return QByteArray::number(std::abs(v) < 0.0005 ? 0.0 : v, 'f', 3);
+    };
+    QByteArray program;
+    program.reserve(qsizetype(arcs) * 40);
+    program += "%\r\nO2000 (ARCS)\r\nG21 G90 G17 G94\r\nT1 M6\r\nG0 X0 Y0 Z5\r\nG1 Z-1 F800\r\n";
+    double x = 0;
+    double y = 0;
+    double z = -1;
+    for (int i = 0; i < arcs; ++i) {
+        const double r = uniform(2, 22);
+        // Lean towards the middle once far from it.
+        double towards = uniform(-std::numbers::pi, std::numbers::pi);
+        if (std::hypot(x, y) > 120) {
+            towards = std::atan2(-y, -x) + uniform(-0.5, 0.5);
+        }
+        const double cx = std::round((x + r * std::cos(towards)) * 1000) / 1000;
+        const double cy = std::round((y + r * std::sin(towards)) * 1000) / 1000;
+        const double radius = std::hypot(x - cx, y - cy);
+        const double start = std::atan2(y - cy, x - cx);
+        const bool ccw = random() % 2;
+        const int kind = int(random() % 10);
+        double sweep = uniform(0.2, 2 * std::numbers::pi - 0.2);
+        const QByteArray g = ccw ? "G3" : "G2";
+        if (kind == 0) {
+            program += g + " I" + fixed(cx - x) + " J" + fixed(cy - y) + "\r\n";
+            continue;
+        }
+        const double end = start + (ccw ? sweep : -sweep);
+        const double ex = std::round((cx + radius * std::cos(end)) * 1000) / 1000;
+        const double ey = std::round((cy + radius * std::sin(end)) * 1000) / 1000;
+        if (kind == 1) {
+            const bool over = sweep > std::numbers::pi;
+            program += g + " X" + fixed(ex) + " Y" + fixed(ey) + " R" + (over ? "-" : "") + fixed(radius) + "\r\n";
+        } else if (kind == 2) {
+            z = z < -20 ? -1 : z - 0.5;
+            program += g + " X" + fixed(ex) + " Y" + fixed(ey) + " Z" + fixed(z) + " I" + fixed(cx - x) + " J"
+                + fixed(cy - y) + "\r\n";
+        } else {
+            program += g + " X" + fixed(ex) + " Y" + fixed(ey) + " I" + fixed(cx - x) + " J" + fixed(cy - y) + "\r\n";
+        }
+        x = ex;
+        y = ey;
+    }
+    program += "G0 Z50\r\nM30\r\n%\r\n";
+    return program;
+}
+
+struct Measured
+{
+    Toolpath path;
+    double interpretMs = 0;
+};
+
+Measured measureProgram(const char *name, const QString &file, const QString &tools, const QString &out)
+{
+    std::printf("-- %s\n", name);
+    Measured m;
+    m.interpretMs = bestOf([&] {
+        QString error;
+        std::optional<Toolpath> path = interpretProgramFile(file, {}, &error);
+        if (!path) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(file), qPrintable(error));
+            std::exit(1);
+        }
+        m.path = *path;
+    });
+    const double translate = processMs(
+        tools,
+        {QStringLiteral("translate"), QStringLiteral("--x"), QStringLiteral("1"), file, QStringLiteral("-o"), out});
+    const double lines = m.path.lineCount();
+    line("interpreting the file (read + interpret)", ms(m.interpretMs),
+         "<= 1.0 x translate " + ms(translate).replace(" ms", "") + " ms", m.interpretMs <= translate);
+    const double perLine = double(m.path.memoryBytes()) / lines;
+    line("segment memory per source line", QByteArray::number(perLine, 'f', 1) + " bytes", "<= 64 bytes",
+         perLine <= 64);
+    note("  lines, vertices, warnings",
+         QByteArray::number(lines, 'f', 0) + ", " + QByteArray::number(m.path.vertices().size()) + ", "
+             + QByteArray::number(qsizetype(m.path.warnings().size())));
+
+    PlotView view(PlotProjection::Top);
+    view.setSize(kPicture);
+    view.zoomToFit(m.path.stats().all);
+    const PlotPalette palette;
+    QImage base(kPicture, QImage::Format_RGB32);
+    RenderOptions options;
+    const double redraw = bestOf([&] { BackplotRenderer::renderBase(m.path, view, palette, options, base); }, 5);
+    line("full redraw at zoom to fit, 1200 x 800", ms(redraw), "<= 50 ms", redraw <= 50);
+    options.currentTool = m.path.toolsUsed().empty() ? -1 : m.path.toolsUsed().front().tool;
+    QImage toolBase(kPicture, QImage::Format_RGB32);
+    const double toolRedraw
+        = bestOf([&] { BackplotRenderer::renderBase(m.path, view, palette, options, toolBase); }, 5);
+    note("  the same with the current tool stressed", ms(toolRedraw));
+
+    // The caret moves: the cached picture and the highlight of the caret's line.
+    std::mt19937 random(7);
+    QImage frame(kPicture, QImage::Format_RGB32);
+    double worst = 0;
+    double total = 0;
+    constexpr int kCarets = 200;
+    for (int i = 0; i < kCarets; ++i) {
+        const quint32 caret = 1 + quint32(random() % m.path.lineCount());
+        QElapsedTimer timer;
+        timer.start();
+        QPainter painter(&frame);
+        painter.drawImage(0, 0, base);
+        BackplotRenderer::drawLineHighlight(painter, m.path, view, palette, caret);
+        painter.end();
+        const double took = double(timer.nsecsElapsed()) / 1e6;
+        worst = std::max(worst, took);
+        total += took;
+    }
+    line("caret highlight (cached picture + line), worst of 200", ms(worst), "<= 16 ms", worst <= 16);
+    note("  mean", ms(total / kCarets));
+    return m;
+}
+
+} // namespace
+
+int main()
+{
+    QTemporaryDir dir;
+    const QString tools = QStringLiteral(VORN_TOOLS_EXE);
+    const QString out = dir.filePath(QStringLiteral("out.nc"));
+
+    const QString millFile = dir.filePath(QStringLiteral("mill.nc"));
+    const QString arcFile = dir.filePath(QStringLiteral("arcs.nc"));
+    {
+        QFile file(millFile);
+        const QByteArray program = editorBenchProgram(kLines);
+        if (!file.open(QIODevice::WriteOnly) || file.write(program) != program.size()) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(millFile));
+            return 1;
+        }
+        note("the editor benchmark's program", QByteArray::number(double(program.size()) / 1e6, 'f', 1) + " MB");
+        QFile arcs(arcFile);
+        const QByteArray arcText = arcProgram(kArcs);
+        if (!arcs.open(QIODevice::WriteOnly) || arcs.write(arcText) != arcText.size()) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(arcFile));
+            return 1;
+        }
+        note("the arc program", QByteArray::number(double(arcText.size()) / 1e6, 'f', 1) + " MB");
+    }
+
+    measureProgram("1,000,000-line milling program", millFile, tools, out);
+
+    // The first picture a pane can show, less the window: read, interpret, fit, draw.
+    const double first = bestOf([&] {
+        QString error;
+        const std::optional<Toolpath> path = interpretProgramFile(millFile, {}, &error);
+        PlotView view(PlotProjection::Top);
+        view.setSize(kPicture);
+        view.zoomToFit(path->stats().all);
+        QImage image(kPicture, QImage::Format_RGB32);
+        BackplotRenderer::renderBase(*path, view, PlotPalette {}, RenderOptions {}, image);
+    });
+    line("first picture without the window (read to image)", ms(first), "<= 1000 ms", first <= 1000);
+
+    // vorn-tools stats against awk finding the extents, as whole processes.
+    QString awk = QStandardPaths::findExecutable(QStringLiteral("mawk"));
+    const bool haveMawk = !awk.isEmpty();
+    if (!haveMawk) {
+        awk = QStandardPaths::findExecutable(QStringLiteral("awk"));
+        note("mawk is not installed: comparing with", awk.toUtf8());
+    }
+    const double awkMs = processMs(awk, {QString::fromLatin1(kAwkExtents), millFile});
+    const double statsMs = processMs(tools, {QStringLiteral("stats"), millFile});
+    const double statsJsonMs = processMs(tools, {QStringLiteral("stats"), millFile, QStringLiteral("--json")});
+    const QByteArray awkName = haveMawk ? "mawk" : "awk";
+    line("vorn-tools stats (text)", ms(statsMs), "<= 0.5 x " + awkName + " " + ms(awkMs), statsMs <= 0.5 * awkMs);
+    line("vorn-tools stats --json", ms(statsJsonMs), "<= 0.5 x " + awkName + " " + ms(awkMs),
+         statsJsonMs <= 0.5 * awkMs);
+
+    measureProgram("200,000 arcs", arcFile, tools, out);
+
+    std::printf("%s\n", allPassed ? "ALL PASS" : "SOME FAIL");
+    return allPassed ? 0 : 1;
+}
