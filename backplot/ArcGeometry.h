@@ -38,7 +38,9 @@ inline int chordCount(double radius, double sweep, double tolerance)
     if (!(radius > tolerance)) {
         return std::clamp(int(std::ceil(std::abs(sweep) / (std::numbers::pi / 2))), 1, 8);
     }
-    const double step = 2 * std::acos(1 - tolerance / radius);
+    // The chord of angle a stays within r (1 - cos(a / 2)) of the arc; 2 sqrt(2 t / r) is a
+    // little below 2 acos(1 - t / r), so the chords are a little shorter than they may be.
+    const double step = 2 * std::sqrt(2 * tolerance / radius);
     const double count = std::ceil(std::abs(sweep) / step);
     return count < 1 ? 1 : count > 100000 ? 100000 : int(count);
 }
@@ -57,17 +59,18 @@ void tessellate(const double start[3], const PathVertex &centre, const PathVerte
     const double sweep = centre.z;
     const double du0 = start[axes.u] - cu;
     const double dv0 = start[axes.v] - cv;
-    const double r0 = std::hypot(du0, dv0);
-    const double r1 = std::hypot(endPoint[axes.u] - cu, endPoint[axes.v] - cv);
+    const double du1 = endPoint[axes.u] - cu;
+    const double dv1 = endPoint[axes.v] - cv;
+    const double r0 = std::sqrt(du0 * du0 + dv0 * dv0);
+    const double r1 = std::sqrt(du1 * du1 + dv1 * dv1);
     const int n = chordCount(std::max(r0, r1), sweep, tolerance);
-    const double a0 = std::atan2(dv0, du0);
     const double w0 = start[axes.w];
     const double dw = endPoint[axes.w] - w0;
     // Rotate by a fixed step instead of calling cos and sin for every point.
     const double stepCos = std::cos(sweep / n);
     const double stepSin = std::sin(sweep / n);
-    double c = std::cos(a0);
-    double s = std::sin(a0);
+    double c = r0 > 0 ? du0 / r0 : 1;
+    double s = r0 > 0 ? dv0 / r0 : 0;
     double p[3];
     for (int i = 1; i < n; ++i) {
         const double nc = c * stepCos - s * stepSin;
@@ -81,21 +84,6 @@ void tessellate(const double start[3], const PathVertex &centre, const PathVerte
         output(p[0], p[1], p[2]);
     }
     output(endPoint[0], endPoint[1], endPoint[2]);
-}
-
-/// True when angle \a a (radians) lies on the sweep that starts at \a a0 and
-/// turns by \a sweep (either sign).
-inline bool onSweep(double a, double a0, double sweep)
-{
-    if (std::abs(sweep) >= 2 * std::numbers::pi) {
-        return true;
-    }
-    double d = sweep >= 0 ? a - a0 : a0 - a;
-    d = std::fmod(d, 2 * std::numbers::pi);
-    if (d < 0) {
-        d += 2 * std::numbers::pi;
-    }
-    return d <= std::abs(sweep);
 }
 
 } // namespace ArcGeometry

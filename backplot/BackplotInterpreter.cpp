@@ -113,14 +113,13 @@ double distance(const std::array<double, 3> &a, const std::array<double, 3> &b)
     return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
 }
 
-/// The angle from \a from to \a to turning counter-clockwise, in (0, 2 pi].
-double ccwSweep(double from, double to)
+/// A stand-in for the angle of (x, y) in [0, 4) that grows as the angle does
+/// (0 at +x, 1 at +y, 2 at -x, 3 at -y): enough to order directions, and much
+/// cheaper than an arc tangent.
+double pseudoAngle(double y, double x)
 {
-    double d = std::fmod(to - from, 2 * kPi);
-    if (d <= 0) {
-        d += 2 * kPi;
-    }
-    return d;
+    const double p = x / (std::abs(x) + std::abs(y));
+    return y < 0 ? 3 + p : 1 - p;
 }
 
 QString number(double value)
@@ -642,7 +641,7 @@ void BackplotInterpreter::arcTo(Block &block, const std::array<double, 3> &targe
         const double r = toMm(block['R']);
         const double du = eu - su;
         const double dv = ev - sv;
-        const double chord = std::hypot(du, dv);
+        const double chord = std::sqrt(du * du + dv * dv);
         if (chord < 1e-9) {
             // A radius cannot say which circle through one point is meant; the control does not move.
             warn(BackplotWarning::ArcEndsMeet, true);
@@ -680,8 +679,12 @@ void BackplotInterpreter::arcTo(Block &block, const std::array<double, 3> &targe
         return;
     }
 
-    const double r0 = std::hypot(su - cu, sv - cv);
-    const double r1 = std::hypot(eu - cu, ev - cv);
+    const double s0u = su - cu;
+    const double s0v = sv - cv;
+    const double e0u = eu - cu;
+    const double e0v = ev - cv;
+    const double r0 = std::sqrt(s0u * s0u + s0v * s0v);
+    const double r1 = std::sqrt(e0u * e0u + e0v * e0v);
     if (r0 < 1e-9 || r1 < 1e-9) {
         warn(BackplotWarning::ZeroRadius, true);
         moveTo(target, MoveKind::Feed);
@@ -690,40 +693,55 @@ void BackplotInterpreter::arcTo(Block &block, const std::array<double, 3> &targe
     if (std::abs(r0 - r1) > std::max(kRadiusAbsolute, kRadiusRelative * std::max(r0, r1))) {
         warn(BackplotWarning::RadiusMismatch, true, 0, r0, r1);
     }
-    const double a0 = std::atan2(sv - cv, su - cu);
-    const double a1 = std::atan2(ev - cv, eu - cu);
+    const double chordU = eu - su;
+    const double chordV = ev - sv;
+    const bool fullCircle = !fromRadius && chordU * chordU + chordV * chordV < kSamePoint * kSamePoint;
     double sweep = 0;
-    if (!fromRadius && std::hypot(eu - su, ev - sv) < kSamePoint) {
-        sweep = ccw ? 2 * kPi : -2 * kPi; // a full circle
+    if (fullCircle) {
+        sweep = ccw ? 2 * kPi : -2 * kPi;
     } else {
-        sweep = ccw ? ccwSweep(a0, a1) : -ccwSweep(a1, a0);
+        // The angle between the radii to both ends, turning the arc's way, in (0, 2 pi].
+        const double cross = s0u * e0v - s0v * e0u;
+        const double dot = s0u * e0u + s0v * e0v;
+        double turn = std::atan2(ccw ? cross : -cross, dot);
+        if (turn <= 0) {
+            turn += 2 * kPi;
+        }
+        sweep = ccw ? turn : -turn;
     }
 
     // Length: the mean radius over the sweep, with the change of radius and the helix rise.
     const double dw = target[size_t(axes.w)] - start[size_t(axes.w)];
-    const double planar = std::hypot((r0 + r1) / 2 * std::abs(sweep), r1 - r0);
-    const double length = std::hypot(planar, dw);
+    const double around = (r0 + r1) / 2 * std::abs(sweep);
+    const double length = std::sqrt(around * around + (r1 - r0) * (r1 - r0) + dw * dw);
     addFeedTime(length);
 
-    // Extents: both ends and every quadrant point the arc passes.
+    // Extents: both ends and every quadrant point the arc passes (the rise lies between the ends).
     extend(start, true);
     extend(target, true);
+    const double ps = pseudoAngle(s0v, s0u);
+    auto wrap = [](double turn) {
+        return turn < 0 ? turn + 4 : turn;
+    };
+    const double reach = fullCircle ? 4 : wrap(ccw ? pseudoAngle(e0v, e0u) - ps : ps - pseudoAngle(e0v, e0u));
+    // Within the radius tolerance the circle's own radius is near enough; a spiral needs the angle.
+    const bool spiral = std::abs(r1 - r0) > kRadiusAbsolute;
+    const double a0 = spiral ? std::atan2(s0v, s0u) : 0;
     for (int k = 0; k < 4; ++k) {
-        const double angle = k * kPi / 2;
-        if (!ArcGeometry::onSweep(angle, a0, sweep)) {
+        if (!fullCircle && wrap(ccw ? k - ps : ps - k) > reach) {
             continue;
         }
-        double along = sweep >= 0 ? angle - a0 : a0 - angle;
-        along = std::fmod(along, 2 * kPi);
-        if (along < 0) {
-            along += 2 * kPi;
+        double r = (r0 + r1) / 2;
+        if (spiral) {
+            double angle = ccw ? k * kPi / 2 - a0 : a0 - k * kPi / 2;
+            angle = std::fmod(angle + 4 * kPi, 2 * kPi);
+            r = r0 + (r1 - r0) * angle / std::abs(sweep);
         }
-        const double t = std::abs(sweep) > 0 ? along / std::abs(sweep) : 0;
-        const double r = r0 + (r1 - r0) * t;
-        std::array<double, 3> p {};
-        p[size_t(axes.u)] = cu + r * std::cos(angle);
-        p[size_t(axes.v)] = cv + r * std::sin(angle);
-        p[size_t(axes.w)] = start[size_t(axes.w)] + dw * t;
+        static constexpr double kCos[4] = {1, 0, -1, 0};
+        static constexpr double kSin[4] = {0, 1, 0, -1};
+        std::array<double, 3> p = start;
+        p[size_t(axes.u)] = cu + r * kCos[k];
+        p[size_t(axes.v)] = cv + r * kSin[k];
         extend(p, true);
     }
 

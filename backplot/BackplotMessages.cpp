@@ -4,34 +4,39 @@
 
 #include <QStringBuilder>
 
+#include <cmath>
+#include <cstdio>
+
 namespace {
 
-QString millimetres(float value)
+std::string millimetres(float value)
 {
-    return QString::number(double(value), 'f', 4);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4f", double(value));
+    return text;
 }
 
-QString code(char letter, float value)
+/// A code as written: "G68", "G54.1", "M98".
+std::string code(char letter, float value)
 {
-    // G codes are stored in tenths at most ("G54.1"); print them as written.
     const long tenths = std::lround(double(value) * 10);
-    QString number = QString::number(tenths / 10);
+    std::string text(1, letter);
+    text += std::to_string(tenths / 10);
     if (tenths % 10 != 0) {
-        number += u'.' % QString::number(std::abs(tenths % 10));
+        text += '.' + std::to_string(std::abs(tenths % 10));
     }
-    return QChar::fromLatin1(letter) % number;
+    return text;
 }
 
 } // namespace
 
-QString BackplotMessages::text(const PathWarning &warning)
+QString BackplotMessages::textOf(BackplotWarning code)
 {
-    const QString letter = warning.letter ? QString(QChar::fromLatin1(warning.letter)) : QString();
-    switch (warning.code) {
+    switch (code) {
     case BackplotWarning::RadiusMismatch:
-        return T(u"Msg.Backplot.RadiusMismatch") % millimetres(warning.a) % u" / " % millimetres(warning.b);
+        return T(u"Msg.Backplot.RadiusMismatch");
     case BackplotWarning::RadiusTooSmall:
-        return T(u"Msg.Backplot.RadiusTooSmall") % u"R " % millimetres(warning.a) % u" / " % millimetres(warning.b);
+        return T(u"Msg.Backplot.RadiusTooSmall");
     case BackplotWarning::ArcEndsMeet:
         return T(u"Msg.Backplot.ArcEndsMeet");
     case BackplotWarning::ArcWithoutCentre:
@@ -39,20 +44,19 @@ QString BackplotMessages::text(const PathWarning &warning)
     case BackplotWarning::ZeroRadius:
         return T(u"Msg.Backplot.ZeroRadius");
     case BackplotWarning::MacroWord:
-        return T(u"Msg.Backplot.MacroWord") % letter;
+        return T(u"Msg.Backplot.MacroWord");
     case BackplotWarning::NotANumber:
-        return T(u"Msg.Backplot.NotANumber") % letter;
+        return T(u"Msg.Backplot.NotANumber");
     case BackplotWarning::ControlFlow:
         return T(u"Msg.Backplot.ControlFlow");
     case BackplotWarning::SubprogramCall:
-        return T(u"Msg.Backplot.SubprogramCall") % code(warning.letter, warning.a)
-            % (warning.b != 0 ? u" P" % QString::number(std::lround(double(warning.b))) : QString());
+        return T(u"Msg.Backplot.SubprogramCall");
     case BackplotWarning::UnknownCode:
-        return T(u"Msg.Backplot.UnknownCode") % code('G', warning.a);
+        return T(u"Msg.Backplot.UnknownCode");
     case BackplotWarning::LatheCycle:
-        return T(u"Msg.Backplot.LatheCycle") % code('G', warning.a);
+        return T(u"Msg.Backplot.LatheCycle");
     case BackplotWarning::RotaryAxis:
-        return T(u"Msg.Backplot.RotaryAxis") % letter;
+        return T(u"Msg.Backplot.RotaryAxis");
     case BackplotWarning::CycleWithoutDepth:
         return T(u"Msg.Backplot.CycleWithoutDepth");
     case BackplotWarning::NoFeedRate:
@@ -60,11 +64,40 @@ QString BackplotMessages::text(const PathWarning &warning)
     case BackplotWarning::NoSpindleSpeed:
         return T(u"Msg.Backplot.NoSpindleSpeed");
     case BackplotWarning::UnreadableText:
-        return T(u"Msg.Backplot.UnreadableText") % letter;
+        return T(u"Msg.Backplot.UnreadableText");
     case BackplotWarning::LineLimit:
         return T(u"Msg.Backplot.LineLimit");
     }
     return {};
+}
+
+std::string BackplotMessages::detailOf(const PathWarning &warning)
+{
+    switch (warning.code) {
+    case BackplotWarning::RadiusMismatch:
+        return millimetres(warning.a) + " / " + millimetres(warning.b);
+    case BackplotWarning::RadiusTooSmall:
+        return "R " + millimetres(warning.a) + " / " + millimetres(warning.b);
+    case BackplotWarning::MacroWord:
+    case BackplotWarning::NotANumber:
+    case BackplotWarning::RotaryAxis:
+    case BackplotWarning::UnreadableText:
+        return warning.letter ? std::string(1, warning.letter) : std::string();
+    case BackplotWarning::SubprogramCall:
+        return code(warning.letter, warning.a)
+            + (warning.b != 0 ? " P" + std::to_string(std::lround(double(warning.b))) : std::string());
+    case BackplotWarning::UnknownCode:
+    case BackplotWarning::LatheCycle:
+        return code('G', warning.a);
+    default:
+        break;
+    }
+    return {};
+}
+
+QString BackplotMessages::text(const PathWarning &warning)
+{
+    return textOf(warning.code) % QString::fromLatin1(detailOf(warning));
 }
 
 QString BackplotMessages::withLine(const PathWarning &warning)

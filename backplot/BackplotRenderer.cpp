@@ -5,38 +5,80 @@
 #include <QPainterPath>
 
 #include <cmath>
+#include <cstring>
+#include <thread>
 
 namespace {
 
-/// One-pixel lines into a 32-bit image, clipped to it, optionally dashed.
-class LineRaster
+/// One-pixel lines into a 32-bit image, drawn from the last move of the
+/// program to the first: a pixel once written is final, exactly as if the
+/// moves were painted in program order, later ones over earlier ones.
+///
+/// That order lets most of a dense picture be skipped: the image is cut
+/// into tiles, and a move whose box lies on tiles that are already full
+/// (every pixel written by later moves) cannot change anything and is
+/// passed over without stepping through its pixels. On a program of long
+/// moves that cover the picture many times over, almost all moves go that
+/// way once the last few have filled it.
+class OcclusionRaster
 {
 public:
-    explicit LineRaster(QImage &image)
-        : m_bits(reinterpret_cast<quint32 *>(image.bits()))
-        , m_stride(image.bytesPerLine() / 4)
-        , m_width(image.width())
-        , m_height(image.height())
-    { }
-
-    /// Draws from (x0, y0) to (x1, y1) in pixel coordinates. \a dash counts the
-    /// pixels of a dashed line so that the pattern runs on over joined moves;
-    /// null for a solid line.
-    void line(double x0, double y0, double x1, double y1, quint32 colour, int *dash)
+    /// Draws into \a width x \a height pixels at \a bits, \a stride pixels a row, all
+    /// cleared to 0 before: a pixel whose top byte (alpha) is 0 has not been written.
+    OcclusionRaster(quint32 *bits, qsizetype stride, int width, int height)
+        : m_bits(bits)
+        , m_stride(stride)
+        , m_width(width)
+        , m_height(height)
+        , m_tilesX((m_width + kTile - 1) / kTile)
+        , m_tilesY((m_height + kTile - 1) / kTile)
+        , m_left(size_t(m_tilesX) * size_t(m_tilesY))
+        , m_openAbove(size_t(m_tilesX + 1) * size_t(m_tilesY + 1), 0)
     {
-        // Liang-Barsky clipping to the pixel centres' box.
-        const double minX = -0.5, maxX = m_width - 0.5, minY = -0.5, maxY = m_height - 0.5;
-        if ((x0 < minX && x1 < minX) || (x0 > maxX && x1 > maxX) || (y0 < minY && y1 < minY)
-            || (y0 > maxY && y1 > maxY)) {
-            if (dash) {
-                *dash += int(std::max(std::abs(x1 - x0), std::abs(y1 - y0)));
+        for (int ty = 0; ty < m_tilesY; ++ty) {
+            for (int tx = 0; tx < m_tilesX; ++tx) {
+                const int w = std::min(kTile, m_width - tx * kTile);
+                const int h = std::min(kTile, m_height - ty * kTile);
+                m_left[size_t(ty * m_tilesX + tx)] = w * h;
             }
+        }
+        rebuildOpenCounts();
+    }
+
+    /// True when nothing in the pixel box [x0, x1] x [y0, y1] can still be written.
+    bool hidden(double x0, double y0, double x1, double y1)
+    {
+        if (x1 < -0.5 || y1 < -0.5 || x0 > m_width - 0.5 || y0 > m_height - 0.5) {
+            return true;
+        }
+        if (m_sinceRebuild >= kRebuildEvery) {
+            rebuildOpenCounts();
+        }
+        const int tx0 = int(std::max(x0 + 0.5, 0.0)) / kTile;
+        const int ty0 = int(std::max(y0 + 0.5, 0.0)) / kTile;
+        const int tx1 = std::min(int(std::min(x1 + 0.5, double(m_width - 1))) / kTile, m_tilesX - 1);
+        const int ty1 = std::min(int(std::min(y1 + 0.5, double(m_height - 1))) / kTile, m_tilesY - 1);
+        const auto at = [this](int tx, int ty) {
+            return m_openAbove[size_t(ty * (m_tilesX + 1) + tx)];
+        };
+        return at(tx1 + 1, ty1 + 1) - at(tx0, ty1 + 1) - at(tx1 + 1, ty0) + at(tx0, ty0) == 0;
+    }
+
+    /// Draws from (x0, y0) to (x1, y1) where nothing was drawn yet; dashed
+    /// lines start with a dash at (x0, y0).
+    void line(double x0, double y0, double x1, double y1, quint32 colour, bool dashed)
+    {
+        if (hidden(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1))) {
             return;
         }
+        ++m_sinceRebuild;
+        const double minX = -0.5, maxX = m_width - 0.5, minY = -0.5, maxY = m_height - 0.5;
         double t0 = 0;
         double t1 = 1;
         const double dx = x1 - x0;
         const double dy = y1 - y0;
+        const bool inside = x0 >= minX && x0 <= maxX && x1 >= minX && x1 <= maxX && y0 >= minY && y0 <= maxY
+            && y1 >= minY && y1 <= maxY;
         auto clip = [&](double p, double q) {
             if (p == 0) {
                 return q >= 0;
@@ -55,69 +97,176 @@ public:
             }
             return true;
         };
-        if (!clip(-dx, x0 - minX) || !clip(dx, maxX - x0) || !clip(-dy, y0 - minY) || !clip(dy, maxY - y0)) {
+        if (!inside
+            && (!clip(-dx, x0 - minX) || !clip(dx, maxX - x0) || !clip(-dy, y0 - minY) || !clip(dy, maxY - y0))) {
             return;
         }
-        int ax = int(std::lround(x0 + t0 * dx));
-        int ay = int(std::lround(y0 + t0 * dy));
-        const int bx = int(std::lround(x0 + t1 * dx));
-        const int by = int(std::lround(y0 + t1 * dy));
-        ax = std::clamp(ax, 0, m_width - 1);
-        ay = std::clamp(ay, 0, m_height - 1);
-        const int ex = std::clamp(bx, 0, m_width - 1);
-        const int ey = std::clamp(by, 0, m_height - 1);
-        if (dash && t0 > 0) {
-            *dash += int(std::max(std::abs(t0 * dx), std::abs(t0 * dy)));
-        }
-        const int sx = ax < ex ? 1 : -1;
-        const int sy = ay < ey ? m_stride : -m_stride;
-        const int adx = std::abs(ex - ax);
-        const int ady = std::abs(ey - ay);
-        quint32 *p = m_bits + qsizetype(ay) * m_stride + ax;
+        int x = std::clamp(int(std::lround(x0 + t0 * dx)), 0, m_width - 1);
+        int y = std::clamp(int(std::lround(y0 + t0 * dy)), 0, m_height - 1);
+        const int ex = std::clamp(int(std::lround(x0 + t1 * dx)), 0, m_width - 1);
+        const int ey = std::clamp(int(std::lround(y0 + t1 * dy)), 0, m_height - 1);
+        int phase = dashed ? int(std::max(std::abs(t0 * dx), std::abs(t0 * dy))) % (kDashOn + kDashOff) : 0;
+        const int sx = x < ex ? 1 : -1;
+        const int sy = y < ey ? 1 : -1;
+        const int adx = std::abs(ex - x);
+        const int ady = std::abs(ey - y);
+        const bool xMajor = adx >= ady;
         const int major = std::max(adx, ady);
         const int minor = std::min(adx, ady);
-        const int majorStep = adx >= ady ? sx : sy;
-        const int minorStep = adx >= ady ? sy : sx;
         int error = major / 2;
-        if (!dash) {
-            for (int i = 0; i <= major; ++i) {
-                *p = colour;
-                p += majorStep;
-                error -= minor;
-                if (error < 0) {
-                    error += major;
-                    p += minorStep;
-                }
-            }
-            return;
-        }
-        int phase = *dash % (kDashOn + kDashOff);
         for (int i = 0; i <= major; ++i) {
-            if (phase < kDashOn) {
-                *p = colour;
+            if (!dashed || phase < kDashOn) {
+                put(x, y, colour);
             }
-            if (++phase == kDashOn + kDashOff) {
+            if (dashed && ++phase == kDashOn + kDashOff) {
                 phase = 0;
             }
-            p += majorStep;
+            if (xMajor) {
+                x += sx;
+            } else {
+                y += sy;
+            }
             error -= minor;
             if (error < 0) {
                 error += major;
-                p += minorStep;
+                if (xMajor) {
+                    y += sy;
+                } else {
+                    x += sx;
+                }
             }
-        }
-        *dash += major + 1;
-        if (dash && t1 < 1) {
-            *dash += int(std::max(std::abs((1 - t1) * dx), std::abs((1 - t1) * dy)));
         }
     }
 
 private:
+    static constexpr int kTile = 16;
+    static constexpr int kRebuildEvery = 1024;
+
+    void put(int x, int y, quint32 colour)
+    {
+        quint32 &pixel = m_bits[qsizetype(y) * m_stride + x];
+        if (pixel >> 24) {
+            return;
+        }
+        pixel = colour;
+        --m_left[size_t((y / kTile) * m_tilesX + x / kTile)];
+    }
+
+    /// Counts, for every tile corner, the tiles above and left of it that still have a free pixel.
+    void rebuildOpenCounts()
+    {
+        const int row = m_tilesX + 1;
+        for (int ty = 0; ty < m_tilesY; ++ty) {
+            int open = 0;
+            for (int tx = 0; tx < m_tilesX; ++tx) {
+                open += m_left[size_t(ty * m_tilesX + tx)] > 0;
+                m_openAbove[size_t((ty + 1) * row + tx + 1)] = m_openAbove[size_t(ty * row + tx + 1)] + open;
+            }
+        }
+        m_sinceRebuild = 0;
+    }
+
     quint32 *m_bits;
-    int m_stride;
+    qsizetype m_stride;
     int m_width;
     int m_height;
+    int m_tilesX;
+    int m_tilesY;
+    std::vector<int> m_left; ///< pixels of each tile not written yet
+    std::vector<int> m_openAbove; ///< summed counts of tiles with pixels left, one row and column larger
+    int m_sinceRebuild = 0;
 };
+
+} // namespace
+
+namespace {
+
+/// Draws, from the last to the first, the moves of \a path ending at the point
+/// entries in [first, last) — those of the current tool only (\a pass 0) or of the
+/// other tools only (pass 1) when a current tool is set.
+void drawMoves(OcclusionRaster &raster, const Toolpath &path, const PlotView &view, const PlotPalette &palette,
+               const RenderOptions &options, int pass, qsizetype first, qsizetype last)
+{
+    const PlotView::Matrix m = view.matrix();
+    const double tolerance = std::max(options.chordTolerance, 0.5 / view.scale());
+    const qsizetype uncertainFrom = path.incompleteFromVertex();
+    const std::vector<ToolChange> &changes = path.toolChanges();
+    const ChunkedArray<PathVertex> &vertices = path.vertices();
+    const bool byTool = options.currentTool >= 0;
+    const bool fade = byTool && pass == 1;
+
+    quint32 colours[8];
+    for (int k = 0; k < 8; ++k) {
+        const quint32 colour = palette.colourOf(MoveKind(k));
+        colours[k] = 0xFF000000u | (fade ? palette.faded(colour, palette.fadeOthers) : colour);
+    }
+    const quint32 uncertain
+        = 0xFF000000u | (fade ? palette.faded(palette.uncertain, palette.fadeOthers) : palette.uncertain);
+
+    auto px = [&m](double x, double y, double z) {
+        return m.xx * x + m.xy * y + m.xz * z + m.x0;
+    };
+    auto py = [&m](double x, double y, double z) {
+        return m.yx * x + m.yy * y + m.yz * z + m.y0;
+    };
+    std::vector<double> arcPoints;
+    qsizetype change = qsizetype(changes.size()) - 1; // the last change at or before the vertex
+    for (qsizetype i = last - 1; i >= first && i >= 1; --i) {
+        const PathVertex &v = vertices[i];
+        const MoveKind kind = v.kind();
+        if (kind == MoveKind::ArcCentre || kind == MoveKind::Origin) {
+            continue;
+        }
+        if (byTool) {
+            while (change >= 0 && changes[size_t(change)].firstVertex > i) {
+                --change;
+            }
+            const int tool = change >= 0 ? changes[size_t(change)].tool : -1;
+            if ((tool == options.currentTool) != (pass == 0)) {
+                continue;
+            }
+        }
+        const quint32 colour = i >= uncertainFrom ? uncertain : colours[int(kind)];
+        const bool arc = kind == MoveKind::Arc && !vertices[i - 1].isPoint();
+        const PathVertex &s = vertices[arc ? i - 2 : i - 1];
+        const double ax = px(s.x, s.y, s.z), ay = py(s.x, s.y, s.z);
+        const double bx = px(v.x, v.y, v.z), by = py(v.x, v.y, v.z);
+        if (!arc) {
+            // The pixels of one move never cover each other: only the order of moves matters.
+            raster.line(ax, ay, bx, by, colour, PlotPalette::isDashed(kind));
+            continue;
+        }
+        const PathVertex &centre = vertices[i - 1];
+        const ArcGeometry::PlaneAxes axes = ArcGeometry::axesOf(centre.plane());
+        const double start[3] = {s.x, s.y, s.z};
+        const double end[3] = {v.x, v.y, v.z};
+        const double su = start[axes.u] - centre.x, sv = start[axes.v] - centre.y;
+        const double eu = end[axes.u] - centre.x, ev = end[axes.v] - centre.y;
+        const double radius
+            = std::sqrt(std::max(su * su + sv * sv, eu * eu + ev * ev)) + std::abs(end[axes.w] - start[axes.w]);
+        double c[3];
+        c[axes.u] = centre.x;
+        c[axes.v] = centre.y;
+        c[axes.w] = start[axes.w];
+        const double cx = px(c[0], c[1], c[2]);
+        const double cy = py(c[0], c[1], c[2]);
+        const double reach = radius * view.scale() + 1;
+        if (raster.hidden(cx - reach, cy - reach, cx + reach, cy + reach)) {
+            continue;
+        }
+        arcPoints.assign({ax, ay});
+        ArcGeometry::tessellate(start, centre, v, tolerance, [&](double x, double y, double z) {
+            arcPoints.push_back(px(x, y, z));
+            arcPoints.push_back(py(x, y, z));
+        });
+        for (size_t k = arcPoints.size() - 2; k >= 2; k -= 2) {
+            raster.line(arcPoints[k], arcPoints[k + 1], arcPoints[k - 2], arcPoints[k - 1], colour, false);
+        }
+    }
+}
+
+/// Programs with fewer entries are drawn on one thread.
+constexpr qsizetype kParallelFrom = 20000;
 
 } // namespace
 
@@ -127,65 +276,64 @@ void BackplotRenderer::renderBase(const Toolpath &path, const PlotView &view, co
     if (image.format() != QImage::Format_RGB32) {
         image = image.convertToFormat(QImage::Format_RGB32);
     }
-    image.fill(QColor::fromRgb(palette.background));
     if (image.isNull()) {
         return;
     }
-    LineRaster raster(image);
-    const PlotView::Matrix m = view.matrix();
-    const double tolerance = std::max(options.chordTolerance, 0.5 / view.scale());
-    const qsizetype uncertainFrom = path.incompleteFromVertex();
-    const std::vector<ToolChange> &changes = path.toolChanges();
+    const int width = image.width();
+    const int height = image.height();
+    const qsizetype stride = image.bytesPerLine() / 4;
+    auto *bits = reinterpret_cast<quint32 *>(image.bits());
+    // Cleared by hand: QImage::fill() would make the top byte 0xFF in this format.
+    std::memset(bits, 0, size_t(image.sizeInBytes()));
+    const qsizetype count = path.vertices().size();
+    const bool byTool = options.currentTool >= 0;
 
-    // Colours by kind, normal and faded, opaque for the image.
-    quint32 normal[8];
-    quint32 faded[8];
-    for (int k = 0; k < 8; ++k) {
-        const quint32 colour = palette.colourOf(MoveKind(k));
-        normal[k] = 0xFF000000u | colour;
-        faded[k] = 0xFF000000u | palette.faded(colour, palette.fadeOthers);
+    // The work splits in two by priority: the current tool's moves over the others', or the
+    // later half of the program over the earlier. Each half is drawn into its own pixels on
+    // its own thread, and the halves are laid over each other at the end: the same picture
+    // as one pass in order.
+    const bool parallel = count >= kParallelFrom && std::thread::hardware_concurrency() > 1;
+    std::vector<quint32> lower;
+    if (parallel) {
+        lower.assign(size_t(width) * size_t(height), 0u);
     }
-    const quint32 uncertain = 0xFF000000u | palette.uncertain;
-    const quint32 uncertainFaded = 0xFF000000u | palette.faded(palette.uncertain, palette.fadeOthers);
-
-    // The origin mark goes under the moves.
-    if (options.showOrigin) {
-        const QPointF o = view.toPixel(0, 0, 0);
-        const quint32 colour = 0xFF000000u | palette.origin;
-        raster.line(o.x() - 4, o.y(), o.x() + 4, o.y(), colour, nullptr);
-        raster.line(o.x(), o.y() - 4, o.x(), o.y() + 4, colour, nullptr);
+    quint32 *lowerBits = parallel ? lower.data() : bits;
+    const qsizetype lowerStride = parallel ? qsizetype(width) : stride;
+    const qsizetype middle = byTool ? count : count / 2;
+    auto drawUpper = [&] {
+        OcclusionRaster raster(bits, stride, width, height);
+        drawMoves(raster, path, view, palette, options, 0, byTool ? 1 : middle, count);
+        return raster;
+    };
+    auto drawLower = [&](OcclusionRaster &raster) {
+        drawMoves(raster, path, view, palette, options, byTool ? 1 : 0, 1, byTool ? count : middle);
+        // The origin mark lies under every move.
+        if (options.showOrigin) {
+            const QPointF o = view.toPixel(0, 0, 0);
+            const quint32 colour = 0xFF000000u | palette.origin;
+            raster.line(o.x() - 4, o.y(), o.x() + 4, o.y(), colour, false);
+            raster.line(o.x(), o.y() - 4, o.x(), o.y() + 4, colour, false);
+        }
+    };
+    if (parallel) {
+        std::thread upper([&] { drawUpper(); });
+        OcclusionRaster raster(lowerBits, lowerStride, width, height);
+        drawLower(raster);
+        upper.join();
+    } else {
+        OcclusionRaster raster = drawUpper();
+        drawLower(raster);
     }
 
-    // Pass 0 draws the moves of the other tools (faded), pass 1 those of the current tool on top.
-    const int passes = options.currentTool < 0 ? 1 : 2;
-    for (int pass = 0; pass < passes; ++pass) {
-        const bool fade = passes == 2 && pass == 0;
-        int dash = 0;
-        qsizetype lastIndex = -2;
-        size_t nextChange = 0;
-        int tool = -1;
-        PathWalk::walk(path, 0, path.vertices().size(), tolerance,
-                       [&](const double *a, const double *b, qsizetype index, MoveKind kind) {
-                           while (nextChange < changes.size() && changes[nextChange].firstVertex <= index) {
-                               tool = changes[nextChange++].tool;
-                           }
-                           if (passes == 2 && (tool == options.currentTool) != (pass == 1)) {
-                               return;
-                           }
-                           const bool dashed = PlotPalette::isDashed(kind);
-                           if (index != lastIndex && index != lastIndex + 1 && index != lastIndex + 2) {
-                               dash = 0;
-                           }
-                           lastIndex = index;
-                           const quint32 colour = index >= uncertainFrom ? (fade ? uncertainFaded : uncertain)
-                               : fade                                    ? faded[int(kind)]
-                                                                         : normal[int(kind)];
-                           raster.line(m.xx * a[0] + m.xy * a[1] + m.xz * a[2] + m.x0,
-                                       m.yx * a[0] + m.yy * a[1] + m.yz * a[2] + m.y0,
-                                       m.xx * b[0] + m.xy * b[1] + m.xz * b[2] + m.x0,
-                                       m.yx * b[0] + m.yy * b[1] + m.yz * b[2] + m.y0, colour,
-                                       dashed ? &dash : nullptr);
-                       });
+    const quint32 background = 0xFF000000u | palette.background;
+    for (int y = 0; y < height; ++y) {
+        quint32 *row = bits + qsizetype(y) * stride;
+        const quint32 *under = lowerBits + qsizetype(y) * lowerStride;
+        for (int x = 0; x < width; ++x) {
+            if (!(row[x] >> 24)) {
+                row[x] = (under[x] >> 24) ? under[x] : background;
+            }
+        }
     }
 }
 

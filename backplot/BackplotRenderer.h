@@ -29,7 +29,9 @@ struct RenderOptions
 /// new current tool make a new base picture.
 ///
 /// The base picture is drawn with one-pixel lines straight into the image's
-/// pixels (much faster than a QPainter pen for millions of moves); rapid moves
+/// pixels (much faster than a QPainter pen for millions of moves), from the
+/// last move to the first so that moves hidden under later ones are skipped
+/// whole; the result is the same as painting in program order. Rapid moves
 /// are dashed, feeds solid, arcs and cycles in their own colours, and every
 /// move from the first line the interpreter could not follow in the
 /// uncertain colour.

@@ -31,7 +31,7 @@ public:
     {
         const qsizetype offset = m_size & (kChunkSize - 1);
         if (offset == 0) {
-            m_chunks.push_back(std::make_shared<Chunk>());
+            m_chunks.push_back(std::shared_ptr<Chunk>(new Chunk)); // left uninitialised: written item by item
         } else if (m_chunks.back().use_count() > 1) {
             // A snapshot holds this chunk: write into a copy of it.
             m_chunks.back() = std::make_shared<Chunk>(*m_chunks.back());

@@ -36,7 +36,7 @@ void walk(const Toolpath &path, qsizetype first, qsizetype last, double arcToler
     double from[3];
     pointBefore(path, first > 0 ? first - 1 : 0, from);
     const PathVertex *centre = nullptr;
-    PathVertex centreCopy;
+    PathVertex centreCopy {};
     qsizetype index = first;
     vertices.forEach(first, last, [&](const PathVertex &v) {
         const qsizetype i = index++;

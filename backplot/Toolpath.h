@@ -36,10 +36,11 @@ enum class MoveKind : quint8 {
 /// a centre that is not equally far from both ends.
 struct PathVertex
 {
-    float x = 0;
-    float y = 0;
-    float z = 0;
-    quint32 packed = 0; ///< kind in the low 4 bits; the line (point entries) or the plane (ArcCentre) above
+    // No default values: the chunks of the array are not cleared before they are written.
+    float x;
+    float y;
+    float z;
+    quint32 packed; ///< kind in the low 4 bits; the line (point entries) or the plane (ArcCentre) above
 
     static constexpr quint32 kMaxLine = (quint32(1) << 28) - 1;
 

@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqscintilla2-qt6-dev qt6-serialport-dev
   qt6-svg-dev libqt6svg6 libqt6sql6-sqlite libgl-dev libcurl4-openssl-dev
   googletest libgtest-dev
-  socat python3-pyftpdlib
+  socat python3-pyftpdlib mawk
   fonts-dejavu-core adwaita-icon-theme
 )
 

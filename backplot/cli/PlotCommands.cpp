@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -185,9 +186,10 @@ std::string decimal(double value)
     return text;
 }
 
-std::string jsonString(const QString &text)
+/// A JSON string's content, without its quotes.
+std::string jsonEscaped(const QString &text)
 {
-    std::string out = "\"";
+    std::string out;
     for (const char c : text.toStdString()) {
         switch (c) {
         case '"':
@@ -215,8 +217,39 @@ std::string jsonString(const QString &text)
             }
         }
     }
-    return out + '"';
+    return out;
 }
+
+std::string jsonString(const QString &text)
+{
+    return '"' + jsonEscaped(text) + '"';
+}
+
+void appendNumber(std::string &out, quint32 value)
+{
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, end.ptr);
+}
+
+/// The catalogue text of each kind of warning, looked up once (a program may have a warning on every line).
+class WarningTexts
+{
+public:
+    const std::string &of(BackplotWarning code, bool json)
+    {
+        std::optional<std::string> &text = (json ? m_json : m_plain)[size_t(code)];
+        if (!text) {
+            const QString catalogue = BackplotMessages::textOf(code);
+            text = json ? jsonEscaped(catalogue) : catalogue.toStdString();
+        }
+        return *text;
+    }
+
+private:
+    std::array<std::optional<std::string>, 32> m_json;
+    std::array<std::optional<std::string>, 32> m_plain;
+};
 
 /// The extent of one axis as printed: X of a lathe as a diameter.
 std::pair<double, double> axisRange(const Extent &extent, int axis, bool lathe)
@@ -258,11 +291,16 @@ std::string statsJson(const Command &command, const Toolpath &path)
     }
     out += "],\n  \"warnings\": [";
     first = true;
+    WarningTexts texts;
     for (const PathWarning &warning : path.warnings()) {
-        out += first ? "\n    " : ",\n    ";
+        out += first ? "\n    {\"line\": " : ",\n    {\"line\": ";
         first = false;
-        out += "{\"line\": " + std::to_string(warning.line)
-            + ", \"text\": " + jsonString(BackplotMessages::text(warning)) + "}";
+        appendNumber(out, warning.line);
+        out += ", \"text\": \"";
+        out += texts.of(warning.code, true);
+        const std::string detail = BackplotMessages::detailOf(warning);
+        out += detail.find_first_of("\"\\") == std::string::npos ? detail : jsonEscaped(QString::fromLatin1(detail));
+        out += "\"}";
     }
     out += first ? "],\n" : "\n  ],\n";
     out += std::string("  \"complete\": ") + (path.isComplete() ? "true" : "false");
@@ -311,8 +349,15 @@ std::string statsText(const Command &command, const Toolpath &path)
     out += "\nComplete: ";
     out += path.isComplete() ? "yes" : "no, " + BackplotMessages::incomplete(path.incompleteFromLine()).toStdString();
     out += "\nWarnings: " + std::to_string(path.warnings().size()) + "\n";
+    WarningTexts texts;
+    const std::string linePrefix = T(u"Msg.Backplot.Line").toStdString();
     for (const PathWarning &warning : path.warnings()) {
-        out += BackplotMessages::withLine(warning).toStdString() + "\n";
+        out += linePrefix;
+        appendNumber(out, warning.line);
+        out += ": ";
+        out += texts.of(warning.code, false);
+        out += BackplotMessages::detailOf(warning);
+        out += '\n';
     }
     return out;
 }

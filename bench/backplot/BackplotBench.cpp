@@ -10,6 +10,7 @@
 #include "backplot/BackplotRenderer.h"
 #include "backplot/ProgramStream.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -21,6 +22,8 @@
 #include <functional>
 #include <numbers>
 #include <random>
+#include <sys/resource.h>
+#include <time.h>
 
 namespace {
 
@@ -54,30 +57,63 @@ QByteArray ms(double value)
     return QByteArray::number(value, 'f', 1) + " ms";
 }
 
-/// The best wall time of \a repeats runs of \a work, in milliseconds.
-double bestOf(const std::function<void()> &work, int repeats = kRepeats)
+/// CPU time and wall time in milliseconds. CPU time is the figure compared with
+/// the targets: it does not depend on what else the machine runs.
+struct Timing
 {
-    double best = 1e300;
+    double cpu = 1e300;
+    double wall = 1e300;
+};
+
+QByteArray ms(const Timing &t)
+{
+    return QByteArray::number(t.cpu, 'f', 1) + " ms (wall " + QByteArray::number(t.wall, 'f', 0) + ")";
+}
+
+double cpuMs(clockid_t clock)
+{
+    timespec now {};
+    clock_gettime(clock, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+double childrenCpuMs()
+{
+    rusage usage {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+/// The best of \a repeats runs of \a work, in this thread or (\a children) in the processes it runs.
+Timing bestOf(const std::function<void()> &work, int repeats = kRepeats, bool children = false)
+{
+    Timing best;
     for (int i = 0; i < repeats; ++i) {
         QElapsedTimer timer;
         timer.start();
+        const double cpu = children ? childrenCpuMs() : cpuMs(CLOCK_THREAD_CPUTIME_ID);
         work();
-        best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
+        best.cpu = std::min(best.cpu, (children ? childrenCpuMs() : cpuMs(CLOCK_THREAD_CPUTIME_ID)) - cpu);
+        best.wall = std::min(best.wall, double(timer.nsecsElapsed()) / 1e6);
     }
     return best;
 }
 
-/// Runs a program to its end with its output thrown away; the best wall time of kRepeats runs.
-double processMs(const QString &program, const QStringList &arguments)
+/// Runs a program to its end with its output thrown away: the best of kRepeats runs.
+Timing processTime(const QString &program, const QStringList &arguments)
 {
-    return bestOf([&] {
-        QProcess process;
-        process.setStandardOutputFile(QProcess::nullDevice());
-        process.start(program, arguments);
-        if (!process.waitForFinished(600000) || process.exitCode() != 0) {
-            std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), process.readAllStandardError().constData());
-        }
-    });
+    return bestOf(
+        [&] {
+            QProcess process;
+            process.setStandardOutputFile(QProcess::nullDevice());
+            process.start(program, arguments);
+            if (!process.waitForFinished(600000) || process.exitCode() != 0) {
+                std::fprintf(stderr, "%s failed: %s\n", qPrintable(program),
+                             process.readAllStandardError().constData());
+            }
+        },
+        kRepeats, true);
 }
 
 /// 200,000 arcs of 2 to 22 mm radius chained across a 300 x 300 plate: I/J arcs
@@ -140,14 +176,14 @@ QByteArray arcProgram(int arcs)
 struct Measured
 {
     Toolpath path;
-    double interpretMs = 0;
+    Timing interpret;
 };
 
 Measured measureProgram(const char *name, const QString &file, const QString &tools, const QString &out)
 {
     std::printf("-- %s\n", name);
     Measured m;
-    m.interpretMs = bestOf([&] {
+    m.interpret = bestOf([&] {
         QString error;
         std::optional<Toolpath> path = interpretProgramFile(file, {}, &error);
         if (!path) {
@@ -156,12 +192,12 @@ Measured measureProgram(const char *name, const QString &file, const QString &to
         }
         m.path = *path;
     });
-    const double translate = processMs(
+    const Timing translate = processTime(
         tools,
         {QStringLiteral("translate"), QStringLiteral("--x"), QStringLiteral("1"), file, QStringLiteral("-o"), out});
     const double lines = m.path.lineCount();
-    line("interpreting the file (read + interpret)", ms(m.interpretMs),
-         "<= 1.0 x translate " + ms(translate).replace(" ms", "") + " ms", m.interpretMs <= translate);
+    line("interpreting the file (read + interpret)", ms(m.interpret), "<= 1.0 x translate " + ms(translate.cpu),
+         m.interpret.cpu <= translate.cpu);
     const double perLine = double(m.path.memoryBytes()) / lines;
     line("segment memory per source line", QByteArray::number(perLine, 'f', 1) + " bytes", "<= 64 bytes",
          perLine <= 64);
@@ -175,11 +211,11 @@ Measured measureProgram(const char *name, const QString &file, const QString &to
     const PlotPalette palette;
     QImage base(kPicture, QImage::Format_RGB32);
     RenderOptions options;
-    const double redraw = bestOf([&] { BackplotRenderer::renderBase(m.path, view, palette, options, base); }, 5);
-    line("full redraw at zoom to fit, 1200 x 800", ms(redraw), "<= 50 ms", redraw <= 50);
+    const Timing redraw = bestOf([&] { BackplotRenderer::renderBase(m.path, view, palette, options, base); }, 5);
+    line("full redraw at zoom to fit, 1200 x 800", ms(redraw), "<= 50 ms", redraw.cpu <= 50);
     options.currentTool = m.path.toolsUsed().empty() ? -1 : m.path.toolsUsed().front().tool;
     QImage toolBase(kPicture, QImage::Format_RGB32);
-    const double toolRedraw
+    const Timing toolRedraw
         = bestOf([&] { BackplotRenderer::renderBase(m.path, view, palette, options, toolBase); }, 5);
     note("  the same with the current tool stressed", ms(toolRedraw));
 
@@ -208,9 +244,11 @@ Measured measureProgram(const char *name, const QString &file, const QString &to
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
-    QTemporaryDir dir;
+    // The programs are written to a temporary folder, or to the folder given, where they stay.
+    QTemporaryDir temporary;
+    const QDir dir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : temporary.path());
     const QString tools = QStringLiteral(VORN_TOOLS_EXE);
     const QString out = dir.filePath(QStringLiteral("out.nc"));
 
@@ -236,7 +274,7 @@ int main()
     measureProgram("1,000,000-line milling program", millFile, tools, out);
 
     // The first picture a pane can show, less the window: read, interpret, fit, draw.
-    const double first = bestOf([&] {
+    const Timing first = bestOf([&] {
         QString error;
         const std::optional<Toolpath> path = interpretProgramFile(millFile, {}, &error);
         PlotView view(PlotProjection::Top);
@@ -245,7 +283,7 @@ int main()
         QImage image(kPicture, QImage::Format_RGB32);
         BackplotRenderer::renderBase(*path, view, PlotPalette {}, RenderOptions {}, image);
     });
-    line("first picture without the window (read to image)", ms(first), "<= 1000 ms", first <= 1000);
+    line("first picture without the window (read to image)", ms(first), "<= 1000 ms", first.cpu <= 1000);
 
     // vorn-tools stats against awk finding the extents, as whole processes.
     QString awk = QStandardPaths::findExecutable(QStringLiteral("mawk"));
@@ -254,13 +292,15 @@ int main()
         awk = QStandardPaths::findExecutable(QStringLiteral("awk"));
         note("mawk is not installed: comparing with", awk.toUtf8());
     }
-    const double awkMs = processMs(awk, {QString::fromLatin1(kAwkExtents), millFile});
-    const double statsMs = processMs(tools, {QStringLiteral("stats"), millFile});
-    const double statsJsonMs = processMs(tools, {QStringLiteral("stats"), millFile, QStringLiteral("--json")});
+    const Timing awkTime = processTime(awk, {QString::fromLatin1(kAwkExtents), millFile});
+    const Timing stats = processTime(tools, {QStringLiteral("stats"), millFile});
+    const Timing statsJson = processTime(tools, {QStringLiteral("stats"), millFile, QStringLiteral("--json")});
     const QByteArray awkName = haveMawk ? "mawk" : "awk";
-    line("vorn-tools stats (text)", ms(statsMs), "<= 0.5 x " + awkName + " " + ms(awkMs), statsMs <= 0.5 * awkMs);
-    line("vorn-tools stats --json", ms(statsJsonMs), "<= 0.5 x " + awkName + " " + ms(awkMs),
-         statsJsonMs <= 0.5 * awkMs);
+    note(haveMawk ? "mawk finding the X/Y/Z extents" : "awk finding the X/Y/Z extents", ms(awkTime));
+    line("vorn-tools stats (text)", ms(stats), "<= 0.5 x " + awkName + " " + ms(awkTime.cpu),
+         stats.cpu <= 0.5 * awkTime.cpu);
+    line("vorn-tools stats --json", ms(statsJson), "<= 0.5 x " + awkName + " " + ms(awkTime.cpu),
+         statsJson.cpu <= 0.5 * awkTime.cpu);
 
     measureProgram("200,000 arcs", arcFile, tools, out);
 

@@ -1,5 +1,7 @@
 #include "EditorProgram.h"
 
+#include <QStringBuilder>
+
 #include <random>
 
 /// A milling program in the style of a CAM post-processor: numbered blocks, rapid and

@@ -106,7 +106,7 @@ TEST_F(PlotCommands, ExitStatusForUnreadableFilesAndWrongCommandLines)
     const QString missing = m_dir.filePath(QStringLiteral("missing.nc"));
     Finished run = runTools({QStringLiteral("stats"), missing});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.err.startsWith(missing.toUtf8() + ": ")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.startsWith(QByteArray(missing.toUtf8() + ": "))) << run.err.toStdString();
     EXPECT_TRUE(run.out.isEmpty());
 
     const QString file = write(QStringLiteral("p.nc"), "G1 X1\n");
