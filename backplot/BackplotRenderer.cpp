@@ -24,7 +24,7 @@ class OcclusionRaster
 {
 public:
     /// Draws into \a width x \a height pixels at \a bits, \a stride pixels a row, all
-    /// cleared to 0 before: a pixel whose top byte (alpha) is 0 has not been written.
+    /// cleared to 0 before; written pixels get their top byte (alpha) set.
     OcclusionRaster(quint32 *bits, qsizetype stride, int width, int height)
         : m_bits(bits)
         , m_stride(stride)
@@ -32,6 +32,7 @@ public:
         , m_height(height)
         , m_tilesX((m_width + kTile - 1) / kTile)
         , m_tilesY((m_height + kTile - 1) / kTile)
+        , m_written((size_t(m_width) * size_t(m_height) + 63) / 64, 0)
         , m_left(size_t(m_tilesX) * size_t(m_tilesY))
         , m_openAbove(size_t(m_tilesX + 1) * size_t(m_tilesY + 1), 0)
     {
@@ -101,10 +102,10 @@ public:
             && (!clip(-dx, x0 - minX) || !clip(dx, maxX - x0) || !clip(-dy, y0 - minY) || !clip(dy, maxY - y0))) {
             return;
         }
-        int x = std::clamp(int(std::lround(x0 + t0 * dx)), 0, m_width - 1);
-        int y = std::clamp(int(std::lround(y0 + t0 * dy)), 0, m_height - 1);
-        const int ex = std::clamp(int(std::lround(x0 + t1 * dx)), 0, m_width - 1);
-        const int ey = std::clamp(int(std::lround(y0 + t1 * dy)), 0, m_height - 1);
+        int x = std::clamp(int(std::lrint(x0 + t0 * dx)), 0, m_width - 1);
+        int y = std::clamp(int(std::lrint(y0 + t0 * dy)), 0, m_height - 1);
+        const int ex = std::clamp(int(std::lrint(x0 + t1 * dx)), 0, m_width - 1);
+        const int ey = std::clamp(int(std::lrint(y0 + t1 * dy)), 0, m_height - 1);
         int phase = dashed ? int(std::max(std::abs(t0 * dx), std::abs(t0 * dy))) % (kDashOn + kDashOff) : 0;
         const int sx = x < ex ? 1 : -1;
         const int sy = y < ey ? 1 : -1;
@@ -144,12 +145,21 @@ private:
 
     void put(int x, int y, quint32 colour)
     {
-        quint32 &pixel = m_bits[qsizetype(y) * m_stride + x];
-        if (pixel >> 24) {
+        // A full tile is known without touching the image's memory, a written pixel by a bit:
+        // the bits stay in the cache where the image would not.
+        int &left = m_left[size_t((unsigned(y) / kTile) * unsigned(m_tilesX) + unsigned(x) / kTile)];
+        if (left == 0) {
             return;
         }
-        pixel = colour;
-        --m_left[size_t((y / kTile) * m_tilesX + x / kTile)];
+        const size_t at = size_t(y) * size_t(m_width) + size_t(x);
+        quint64 &word = m_written[at / 64];
+        const quint64 mask = quint64(1) << (at % 64);
+        if (word & mask) {
+            return;
+        }
+        word |= mask;
+        m_bits[qsizetype(y) * m_stride + x] = colour;
+        --left;
     }
 
     /// Counts, for every tile corner, the tiles above and left of it that still have a free pixel.
@@ -172,6 +182,7 @@ private:
     int m_height;
     int m_tilesX;
     int m_tilesY;
+    std::vector<quint64> m_written; ///< one bit a pixel
     std::vector<int> m_left; ///< pixels of each tile not written yet
     std::vector<int> m_openAbove; ///< summed counts of tiles with pixels left, one row and column larger
     int m_sinceRebuild = 0;
@@ -259,8 +270,26 @@ void drawMoves(OcclusionRaster &raster, const Toolpath &path, const PlotView &vi
             arcPoints.push_back(px(x, y, z));
             arcPoints.push_back(py(x, y, z));
         });
-        for (size_t k = arcPoints.size() - 2; k >= 2; k -= 2) {
-            raster.line(arcPoints[k], arcPoints[k + 1], arcPoints[k - 2], arcPoints[k - 1], colour, false);
+        // Chords in groups: a group whose box is hidden is passed over at once.
+        const qsizetype points = qsizetype(arcPoints.size() / 2);
+        constexpr qsizetype kGroup = 8;
+        for (qsizetype last = points - 1; last >= 1; last -= kGroup) {
+            const qsizetype first = std::max<qsizetype>(0, last - kGroup);
+            double minX = arcPoints[size_t(2 * last)], maxX = minX;
+            double minY = arcPoints[size_t(2 * last + 1)], maxY = minY;
+            for (qsizetype k = first; k < last; ++k) {
+                minX = std::min(minX, arcPoints[size_t(2 * k)]);
+                maxX = std::max(maxX, arcPoints[size_t(2 * k)]);
+                minY = std::min(minY, arcPoints[size_t(2 * k + 1)]);
+                maxY = std::max(maxY, arcPoints[size_t(2 * k + 1)]);
+            }
+            if (raster.hidden(minX, minY, maxX, maxY)) {
+                continue;
+            }
+            for (qsizetype k = last; k > first; --k) {
+                raster.line(arcPoints[size_t(2 * k)], arcPoints[size_t(2 * k + 1)], arcPoints[size_t(2 * k - 2)],
+                            arcPoints[size_t(2 * k - 1)], colour, false);
+            }
         }
     }
 }

@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <numbers>
 #include <random>
@@ -85,16 +86,32 @@ double childrenCpuMs()
         + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
-/// The best of \a repeats runs of \a work, in this thread or (\a children) in the processes it runs.
-Timing bestOf(const std::function<void()> &work, int repeats = kRepeats, bool children = false)
+/// Whose CPU time a measurement counts.
+enum class Cpu { Thread, Process, Children };
+
+double cpuNow(Cpu cpu)
+{
+    switch (cpu) {
+    case Cpu::Process:
+        return cpuMs(CLOCK_PROCESS_CPUTIME_ID);
+    case Cpu::Children:
+        return childrenCpuMs();
+    case Cpu::Thread:
+        break;
+    }
+    return cpuMs(CLOCK_THREAD_CPUTIME_ID);
+}
+
+/// The best of \a repeats runs of \a work.
+Timing bestOf(const std::function<void()> &work, int repeats = kRepeats, Cpu cpu = Cpu::Thread)
 {
     Timing best;
     for (int i = 0; i < repeats; ++i) {
         QElapsedTimer timer;
         timer.start();
-        const double cpu = children ? childrenCpuMs() : cpuMs(CLOCK_THREAD_CPUTIME_ID);
+        const double before = cpuNow(cpu);
         work();
-        best.cpu = std::min(best.cpu, (children ? childrenCpuMs() : cpuMs(CLOCK_THREAD_CPUTIME_ID)) - cpu);
+        best.cpu = std::min(best.cpu, cpuNow(cpu) - before);
         best.wall = std::min(best.wall, double(timer.nsecsElapsed()) / 1e6);
     }
     return best;
@@ -113,7 +130,7 @@ Timing processTime(const QString &program, const QStringList &arguments)
                              process.readAllStandardError().constData());
             }
         },
-        kRepeats, true);
+        kRepeats, Cpu::Children);
 }
 
 /// 200,000 arcs of 2 to 22 mm radius chained across a 300 x 300 plate: I/J arcs
@@ -211,13 +228,18 @@ Measured measureProgram(const char *name, const QString &file, const QString &to
     const PlotPalette palette;
     QImage base(kPicture, QImage::Format_RGB32);
     RenderOptions options;
-    const Timing redraw = bestOf([&] { BackplotRenderer::renderBase(m.path, view, palette, options, base); }, 5);
-    line("full redraw at zoom to fit, 1200 x 800", ms(redraw), "<= 50 ms", redraw.cpu <= 50);
+    // The picture is drawn on two threads: its time is the wall time, with the CPU time of both threads beside it.
+    const Timing redraw
+        = bestOf([&] { BackplotRenderer::renderBase(m.path, view, palette, options, base); }, 7, Cpu::Process);
+    line("full redraw at zoom to fit, 1200 x 800 (wall)",
+         QByteArray::number(redraw.wall, 'f', 1) + " ms (CPU " + QByteArray::number(redraw.cpu, 'f', 0) + ")",
+         "<= 50 ms", redraw.wall <= 50);
     options.currentTool = m.path.toolsUsed().empty() ? -1 : m.path.toolsUsed().front().tool;
     QImage toolBase(kPicture, QImage::Format_RGB32);
     const Timing toolRedraw
-        = bestOf([&] { BackplotRenderer::renderBase(m.path, view, palette, options, toolBase); }, 5);
-    note("  the same with the current tool stressed", ms(toolRedraw));
+        = bestOf([&] { BackplotRenderer::renderBase(m.path, view, palette, options, toolBase); }, 7, Cpu::Process);
+    note("  the same with the current tool stressed (wall)",
+         QByteArray::number(toolRedraw.wall, 'f', 1) + " ms (CPU " + QByteArray::number(toolRedraw.cpu, 'f', 0) + ")");
 
     // The caret moves: the cached picture and the highlight of the caret's line.
     std::mt19937 random(7);
@@ -246,6 +268,10 @@ Measured measureProgram(const char *name, const QString &file, const QString &to
 
 int main(int argc, char **argv)
 {
+    double load = 0;
+    if (getloadavg(&load, 1) == 1) {
+        note("load average of the machine (1 minute)", QByteArray::number(load, 'f', 2));
+    }
     // The programs are written to a temporary folder, or to the folder given, where they stay.
     QTemporaryDir temporary;
     const QDir dir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : temporary.path());
@@ -274,16 +300,20 @@ int main(int argc, char **argv)
     measureProgram("1,000,000-line milling program", millFile, tools, out);
 
     // The first picture a pane can show, less the window: read, interpret, fit, draw.
-    const Timing first = bestOf([&] {
-        QString error;
-        const std::optional<Toolpath> path = interpretProgramFile(millFile, {}, &error);
-        PlotView view(PlotProjection::Top);
-        view.setSize(kPicture);
-        view.zoomToFit(path->stats().all);
-        QImage image(kPicture, QImage::Format_RGB32);
-        BackplotRenderer::renderBase(*path, view, PlotPalette {}, RenderOptions {}, image);
-    });
-    line("first picture without the window (read to image)", ms(first), "<= 1000 ms", first.cpu <= 1000);
+    const Timing first = bestOf(
+        [&] {
+            QString error;
+            const std::optional<Toolpath> path = interpretProgramFile(millFile, {}, &error);
+            PlotView view(PlotProjection::Top);
+            view.setSize(kPicture);
+            view.zoomToFit(path->stats().all);
+            QImage image(kPicture, QImage::Format_RGB32);
+            BackplotRenderer::renderBase(*path, view, PlotPalette {}, RenderOptions {}, image);
+        },
+        kRepeats, Cpu::Process);
+    line("first picture without the window (read to image, wall)",
+         QByteArray::number(first.wall, 'f', 1) + " ms (CPU " + QByteArray::number(first.cpu, 'f', 0) + ")",
+         "<= 1000 ms", first.wall <= 1000);
 
     // vorn-tools stats against awk finding the extents, as whole processes.
     QString awk = QStandardPaths::findExecutable(QStringLiteral("mawk"));
