@@ -38,6 +38,19 @@ struct BackplotOptions
 /// snapshot() may be taken between pieces (for a picture that grows while the
 /// rest is read); a worker polls its cancel flag between pieces.
 ///
+/// A pane rebuilds the backplot on a worker thread like this (a piece of some
+/// 64 KiB of text takes well under a millisecond):
+/// \code
+///   BackplotInterpreter interpreter(options);          // options.lathe from the machine's picture code
+///   for (each piece of the document's text) {
+///       if (cancelled) return;                          // an edit or a tab change started a new run
+///       interpreter.feed(piece);
+///       if (a tenth of a second went by) publish(interpreter.snapshot());
+///   }
+///   interpreter.finish();
+///   publish(interpreter.result());                      // queued to the window, drawn there
+/// \endcode
+///
 /// What is followed: G0 G1 G2 G3, G17 G18 G19, G90 G91, G90.1 G91.1, G20 G21,
 /// G93 G94 G95 (G98 G99 on a lathe), G28 G30 G53, G54-G59 with offsets set by
 /// G10 L2 (zero otherwise), G92 G92.1 G52 (G50 on a lathe), G4, F S T M3 M4

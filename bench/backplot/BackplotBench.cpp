@@ -25,6 +25,7 @@
 #include <random>
 #include <sys/resource.h>
 #include <time.h>
+#include <tuple>
 
 namespace {
 
@@ -280,21 +281,15 @@ int main(int argc, char **argv)
 
     const QString millFile = dir.filePath(QStringLiteral("mill.nc"));
     const QString arcFile = dir.filePath(QStringLiteral("arcs.nc"));
-    {
-        QFile file(millFile);
-        const QByteArray program = editorBenchProgram(kLines);
-        if (!file.open(QIODevice::WriteOnly) || file.write(program) != program.size()) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(millFile));
+    for (const auto &[path, text, what] :
+         {std::tuple {millFile, editorBenchProgram(kLines), "the editor benchmark's program"},
+          std::tuple {arcFile, arcProgram(kArcs), "the arc program"}}) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
             return 1;
         }
-        note("the editor benchmark's program", QByteArray::number(double(program.size()) / 1e6, 'f', 1) + " MB");
-        QFile arcs(arcFile);
-        const QByteArray arcText = arcProgram(kArcs);
-        if (!arcs.open(QIODevice::WriteOnly) || arcs.write(arcText) != arcText.size()) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(arcFile));
-            return 1;
-        }
-        note("the arc program", QByteArray::number(double(arcText.size()) / 1e6, 'f', 1) + " MB");
+        note(what, QByteArray::number(double(text.size()) / 1e6, 'f', 1) + " MB");
     }
 
     measureProgram("1,000,000-line milling program", millFile, tools, out);

@@ -389,4 +389,56 @@ TEST(BackplotInterpreter, TheStateAtAnyLineComesBackFromTheNearestCheckpoint)
     EXPECT_TRUE(status.endsWith(u" S1200 M3 T3")) << status.toStdString();
 }
 
+TEST(BackplotInterpreter, ASnapshotStaysAsItWasWhileTheWorkerGoesOn)
+{
+    // More moves than one chunk of the array holds, so that the snapshot shares full chunks
+    // and a partly filled one that the interpreter then writes on.
+    QString first;
+    QString second;
+    for (int i = 0; i < 20000; ++i) {
+        (i < 17000 ? first : second) += QStringLiteral("G1 X%1 Y%2 F100\n").arg(i % 97).arg(i % 89);
+    }
+    BackplotInterpreter interpreter;
+    interpreter.feed(QStringView(first));
+    const Toolpath early = interpreter.snapshot();
+    const qsizetype earlyCount = early.vertices().size();
+    std::vector<quint32> packed;
+    std::vector<float> xs;
+    early.vertices().forEach(0, earlyCount, [&](const PathVertex &v) {
+        packed.push_back(v.packed);
+        xs.push_back(v.x);
+    });
+    interpreter.feed(QStringView(second));
+    interpreter.finish();
+    const Toolpath done = interpreter.result();
+    EXPECT_EQ(early.lineCount(), 17000u);
+    EXPECT_EQ(done.lineCount(), 20000u);
+    ASSERT_EQ(early.vertices().size(), earlyCount);
+    for (qsizetype i = 0; i < earlyCount; ++i) {
+        ASSERT_EQ(early.vertices()[i].packed, packed[size_t(i)]) << i;
+        ASSERT_EQ(early.vertices()[i].x, xs[size_t(i)]) << i;
+        ASSERT_EQ(done.vertices()[i].packed, packed[size_t(i)]) << i;
+    }
+    EXPECT_GT(done.vertices().size(), earlyCount);
+    EXPECT_EQ(done.vertices().back().line(), 20000u);
+}
+
+TEST(BackplotInterpreter, LatheFromThePictureCode)
+{
+    // Picture 4 is a CNC lathe, 5 a slant-bed turning centre.
+    EXPECT_TRUE(BackplotOptions::isLathePicture(u"4"));
+    EXPECT_TRUE(BackplotOptions::isLathePicture(u"5"));
+    for (const char16_t *code : {u"1", u"2", u"3", u"6", u"7", u"45", u"", u"04"}) {
+        EXPECT_FALSE(BackplotOptions::isLathePicture(code)) << QString::fromUtf16(code).toStdString();
+    }
+    // The status line shows X as the diameter the program wrote.
+    BackplotOptions lathe;
+    lathe.lathe = true;
+    BackplotInterpreter interpreter(lathe);
+    interpreter.feed(QStringView(u"G0 X40 Z2 T0101\nG1 Z-10 F.2 S800 M3\n"));
+    interpreter.finish();
+    EXPECT_EQ(interpreter.state().statusText(true),
+              QStringLiteral("X40 Y0 Z-10 | G1 G18 G21 G99 G54 | F0.2 S800 M3 T1"));
+}
+
 } // namespace
