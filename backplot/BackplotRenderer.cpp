@@ -107,35 +107,51 @@ public:
         const int ex = std::clamp(int(std::lrint(x0 + t1 * dx)), 0, m_width - 1);
         const int ey = std::clamp(int(std::lrint(y0 + t1 * dy)), 0, m_height - 1);
         int phase = dashed ? int(std::max(std::abs(t0 * dx), std::abs(t0 * dy))) % (kDashOn + kDashOff) : 0;
-        const int sx = x < ex ? 1 : -1;
-        const int sy = y < ey ? 1 : -1;
-        const int adx = std::abs(ex - x);
-        const int ady = std::abs(ey - y);
-        const bool xMajor = adx >= ady;
-        const int major = std::max(adx, ady);
-        const int minor = std::min(adx, ady);
+        // Bresenham's walk along the major axis M; the minor axis m moves when the error wraps.
+        const bool xMajor = std::abs(ex - x) >= std::abs(ey - y);
+        int &M = xMajor ? x : y;
+        int &mi = xMajor ? y : x;
+        const int stepM = (xMajor ? x < ex : y < ey) ? 1 : -1;
+        const int stepm = (xMajor ? y < ey : x < ex) ? 1 : -1;
+        const int major = std::max(std::abs(ex - x), std::abs(ey - y));
+        const int minor = std::min(std::abs(ex - x), std::abs(ey - y));
         int error = major / 2;
-        for (int i = 0; i <= major; ++i) {
+        int i = 0;
+        while (i <= major) {
+            if (m_left[size_t((unsigned(y) / kTile) * unsigned(m_tilesX) + unsigned(x) / kTile)] == 0) {
+                // A full tile: jump to the first step that leaves it, on either axis, at once.
+                const int tileM = M / kTile * kTile;
+                const int tilem = mi / kTile * kTile;
+                const qint64 alongM = stepM > 0 ? tileM + kTile - M : M - tileM + 1;
+                const qint64 acrossM = stepm > 0 ? tilem + kTile - mi : mi - tilem + 1;
+                qint64 k = std::min<qint64>(alongM, major - i + 1);
+                if (minor > 0) {
+                    k = std::min<qint64>(k, ((acrossM - 1) * major + error) / minor + 1);
+                }
+                const qint64 owed = k * minor - error;
+                const qint64 wraps = owed > 0 ? (owed + major - 1) / major : 0;
+                M += int(k) * stepM;
+                mi += int(wraps) * stepm;
+                error = int(error - k * minor + wraps * major);
+                i += int(k);
+                if (dashed) {
+                    phase = int((phase + k) % (kDashOn + kDashOff));
+                }
+                continue;
+            }
             if (!dashed || phase < kDashOn) {
                 put(x, y, colour);
             }
             if (dashed && ++phase == kDashOn + kDashOff) {
                 phase = 0;
             }
-            if (xMajor) {
-                x += sx;
-            } else {
-                y += sy;
-            }
+            M += stepM;
             error -= minor;
             if (error < 0) {
                 error += major;
-                if (xMajor) {
-                    y += sy;
-                } else {
-                    x += sx;
-                }
+                mi += stepm;
             }
+            ++i;
         }
     }
 
@@ -145,12 +161,7 @@ private:
 
     void put(int x, int y, quint32 colour)
     {
-        // A full tile is known without touching the image's memory, a written pixel by a bit:
-        // the bits stay in the cache where the image would not.
-        int &left = m_left[size_t((unsigned(y) / kTile) * unsigned(m_tilesX) + unsigned(x) / kTile)];
-        if (left == 0) {
-            return;
-        }
+        // A written pixel is known by a bit, which stays in the cache where the image would not.
         const size_t at = size_t(y) * size_t(m_width) + size_t(x);
         quint64 &word = m_written[at / 64];
         const quint64 mask = quint64(1) << (at % 64);
@@ -159,7 +170,7 @@ private:
         }
         word |= mask;
         m_bits[qsizetype(y) * m_stride + x] = colour;
-        --left;
+        --m_left[size_t((unsigned(y) / kTile) * unsigned(m_tilesX) + unsigned(x) / kTile)];
     }
 
     /// Counts, for every tile corner, the tiles above and left of it that still have a free pixel.
