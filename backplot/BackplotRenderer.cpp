@@ -332,7 +332,7 @@ void BackplotRenderer::renderBase(const Toolpath &path, const PlotView &view, co
     // later half of the program over the earlier. Each half is drawn into its own pixels on
     // its own thread, and the halves are laid over each other at the end: the same picture
     // as one pass in order.
-    const bool parallel = count >= kParallelFrom && std::thread::hardware_concurrency() > 1;
+    const bool parallel = options.threads != 1 && count >= kParallelFrom && std::thread::hardware_concurrency() > 1;
     std::vector<quint32> lower;
     if (parallel) {
         lower.assign(size_t(width) * size_t(height), 0u);

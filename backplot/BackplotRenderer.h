@@ -17,6 +17,8 @@ struct RenderOptions
     double chordTolerance = 0.01;
     /// Marks the point the program starts from with a small cross.
     bool showOrigin = true;
+    /// 1 draws on the calling thread alone; 0 lets a large program be drawn on two threads.
+    int threads = 0;
 };
 
 /// Draws a toolpath without widgets and without OpenGL, for a window pane, an

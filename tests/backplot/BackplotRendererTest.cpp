@@ -109,4 +109,85 @@ TEST(BackplotRenderer, HighlightsTheMovesOfOneLine)
     EXPECT_EQ(none, plain);
 }
 
+TEST(BackplotRenderer, ALineGoesOnExactlyWhereLaterMovesCoverPartOfIt)
+{
+    // 1 pixel a millimetre on a 400 x 400 picture: pixel (x, 400 - y).
+    auto draw = [](const QString &program) {
+        const Toolpath path = BackplotInterpreter::interpret(program);
+        PlotView view(PlotProjection::Top);
+        view.setSize({400, 400});
+        Extent box;
+        box.add(0, 0, 0);
+        box.add(400, 400, 0);
+        view.zoomToFit(box, 0);
+        RenderOptions options;
+        options.showOrigin = false;
+        return BackplotRenderer::render(path, view, PlotPalette {}, options);
+    };
+    // A dashed rapid across the picture, then (drawn over it) feeds filling the rows 100 to 300,
+    // joined outside the picture.
+    const QString diagonal = QStringLiteral("G0 X450 Y430\n");
+    QString filled = diagonal + u"G0 X450 Y100\n";
+    for (int y = 100; y <= 300; ++y) {
+        filled += QStringLiteral("G1 X%1 Y%2 F100\nG1 X%3\n").arg(y % 2 ? 410 : -10).arg(y).arg(y % 2 ? -10 : 410);
+    }
+    const QImage alone = draw(diagonal);
+    const QImage covered = draw(filled);
+    const PlotPalette palette;
+    for (int y = 0; y < 400; ++y) {
+        for (int x = 0; x < 400; ++x) {
+            if (y >= 100 && y <= 300) {
+                ASSERT_EQ(covered.pixel(x, y) & 0xFFFFFF, palette.feed) << x << "," << y;
+            } else {
+                ASSERT_EQ(covered.pixel(x, y), alone.pixel(x, y)) << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST(BackplotRenderer, TwoThreadsDrawTheSamePictureAsOne)
+{
+    // Enough moves to be drawn on two threads: long rapids, feeds, arcs and cycles crossing each other.
+    QString program = QStringLiteral("T1 M6\nG0 Z5\n");
+    quint32 seed = 7;
+    auto next = [&seed](int range) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % quint32(range)) - range / 2;
+    };
+    for (int i = 0; i < 15000; ++i) {
+        switch (i % 5) {
+        case 0:
+            program += QStringLiteral("G0 X%1 Y%2\n").arg(next(200)).arg(next(200));
+            break;
+        case 1:
+            program += QStringLiteral("G3 X%1 Y%2 R%3\n").arg(next(200)).arg(next(200)).arg(150);
+            break;
+        case 2:
+            program += QStringLiteral("G81 X%1 Y%2 Z-3 R1 F100\nG80\n").arg(next(200)).arg(next(200));
+            break;
+        case 3:
+            program += QStringLiteral("T%1 M6\n").arg(1 + i % 3);
+            break;
+        default:
+            program += QStringLiteral("G1 X%1 Y%2 F300\n").arg(next(200)).arg(next(200));
+            break;
+        }
+    }
+    const Toolpath path = BackplotInterpreter::interpret(program);
+    ASSERT_GT(path.vertices().size(), 20000);
+    PlotView view(PlotProjection::Top);
+    view.setSize({300, 200});
+    view.zoomToFit(path.stats().all);
+    for (const int tool : {-1, 2}) {
+        RenderOptions one;
+        one.threads = 1;
+        one.currentTool = tool;
+        RenderOptions two = one;
+        two.threads = 0;
+        EXPECT_EQ(BackplotRenderer::render(path, view, PlotPalette {}, one),
+                  BackplotRenderer::render(path, view, PlotPalette {}, two))
+            << tool;
+    }
+}
+
 } // namespace
