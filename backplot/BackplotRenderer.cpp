@@ -5,7 +5,6 @@
 #include <QPainterPath>
 
 #include <cmath>
-#include <cstring>
 #include <thread>
 
 namespace {
@@ -23,42 +22,46 @@ namespace {
 class OcclusionRaster
 {
 public:
-    /// Draws into \a width x \a height pixels at \a bits, \a stride pixels a row, all
-    /// cleared to 0 before; written pixels get their top byte (alpha) set.
-    OcclusionRaster(quint32 *bits, qsizetype stride, int width, int height)
+    /// Draws into the rows [\a top, \a bottom) of an image of \a width x \a height
+    /// pixels at \a bits, \a stride pixels a row. Coordinates are the image's; what
+    /// falls outside the rows is left to another raster, and a line is drawn on the
+    /// same pixels as if the image were drawn whole.
+    OcclusionRaster(quint32 *bits, qsizetype stride, int width, int height, int top, int bottom)
         : m_bits(bits)
         , m_stride(stride)
         , m_width(width)
         , m_height(height)
+        , m_top(top)
+        , m_bottom(bottom)
         , m_tilesX((m_width + kTile - 1) / kTile)
-        , m_tilesY((m_height + kTile - 1) / kTile)
-        , m_written((size_t(m_width) * size_t(m_height) + 63) / 64, 0)
+        , m_tilesY((bottom - top + kTile - 1) / kTile)
+        , m_written((size_t(m_width) * size_t(bottom - top) + 63) / 64, 0)
         , m_left(size_t(m_tilesX) * size_t(m_tilesY))
         , m_openAbove(size_t(m_tilesX + 1) * size_t(m_tilesY + 1), 0)
     {
         for (int ty = 0; ty < m_tilesY; ++ty) {
             for (int tx = 0; tx < m_tilesX; ++tx) {
                 const int w = std::min(kTile, m_width - tx * kTile);
-                const int h = std::min(kTile, m_height - ty * kTile);
+                const int h = std::min(kTile, m_bottom - m_top - ty * kTile);
                 m_left[size_t(ty * m_tilesX + tx)] = w * h;
             }
         }
         rebuildOpenCounts();
     }
 
-    /// True when nothing in the pixel box [x0, x1] x [y0, y1] can still be written.
+    /// True when nothing in the pixel box [x0, x1] x [y0, y1] can still be written here.
     bool hidden(double x0, double y0, double x1, double y1)
     {
-        if (x1 < -0.5 || y1 < -0.5 || x0 > m_width - 0.5 || y0 > m_height - 0.5) {
+        if (x1 < -0.5 || y1 < m_top - 0.5 || x0 > m_width - 0.5 || y0 > m_bottom - 0.5) {
             return true;
         }
         if (m_sinceRebuild >= kRebuildEvery) {
             rebuildOpenCounts();
         }
         const int tx0 = int(std::max(x0 + 0.5, 0.0)) / kTile;
-        const int ty0 = int(std::max(y0 + 0.5, 0.0)) / kTile;
+        const int ty0 = int(std::max(y0 + 0.5 - m_top, 0.0)) / kTile;
         const int tx1 = std::min(int(std::min(x1 + 0.5, double(m_width - 1))) / kTile, m_tilesX - 1);
-        const int ty1 = std::min(int(std::min(y1 + 0.5, double(m_height - 1))) / kTile, m_tilesY - 1);
+        const int ty1 = std::min(int(std::min(y1 + 0.5 - m_top, double(m_bottom - m_top - 1))) / kTile, m_tilesY - 1);
         const auto at = [this](int tx, int ty) {
             return m_openAbove[size_t(ty * (m_tilesX + 1) + tx)];
         };
@@ -73,6 +76,8 @@ public:
             return;
         }
         ++m_sinceRebuild;
+        // Clipped to the whole image, whatever rows this raster draws, so that every raster
+        // puts the line on the same pixels.
         const double minX = -0.5, maxX = m_width - 0.5, minY = -0.5, maxY = m_height - 0.5;
         double t0 = 0;
         double t1 = 1;
@@ -113,30 +118,50 @@ public:
         int &mi = xMajor ? y : x;
         const int stepM = (xMajor ? x < ex : y < ey) ? 1 : -1;
         const int stepm = (xMajor ? y < ey : x < ex) ? 1 : -1;
+        const int stepY = xMajor ? stepm : stepM;
         const int major = std::max(std::abs(ex - x), std::abs(ey - y));
         const int minor = std::min(std::abs(ex - x), std::abs(ey - y));
         int error = major / 2;
+        // Moves the walk on by k steps at once.
+        auto jump = [&](qint64 k) {
+            const qint64 owed = k * minor - error;
+            const qint64 wraps = owed > 0 ? (owed + major - 1) / major : 0;
+            M += int(k) * stepM;
+            mi += int(wraps) * stepm;
+            error = int(error - k * minor + wraps * major);
+            if (dashed) {
+                phase = int((phase + k) % (kDashOn + kDashOff));
+            }
+            return int(k);
+        };
+        // The steps it takes the walk to move \a rows along the minor axis.
+        auto stepsForMinor = [&](qint64 rows) {
+            return ((rows - 1) * major + error) / minor + 1;
+        };
         int i = 0;
         while (i <= major) {
-            if (m_left[size_t((unsigned(y) / kTile) * unsigned(m_tilesX) + unsigned(x) / kTile)] == 0) {
+            if (y < m_top || y >= m_bottom) {
+                // Outside this raster's rows: on to them at once, or done when the walk leaves them.
+                const bool towards
+                    = y < m_top ? stepY > 0 && (xMajor ? minor > 0 : true) : stepY < 0 && (xMajor ? minor > 0 : true);
+                if (!towards) {
+                    return;
+                }
+                const qint64 rows = y < m_top ? m_top - y : y - m_bottom + 1;
+                i += jump(std::min<qint64>(xMajor ? stepsForMinor(rows) : rows, major - i + 1));
+                continue;
+            }
+            if (m_left[tileOf(x, y)] == 0) {
                 // A full tile: jump to the first step that leaves it, on either axis, at once.
-                const int tileM = M / kTile * kTile;
-                const int tilem = mi / kTile * kTile;
+                const int tileM = xMajor ? x / kTile * kTile : (y - m_top) / kTile * kTile + m_top;
+                const int tilem = xMajor ? (y - m_top) / kTile * kTile + m_top : x / kTile * kTile;
                 const qint64 alongM = stepM > 0 ? tileM + kTile - M : M - tileM + 1;
                 const qint64 acrossM = stepm > 0 ? tilem + kTile - mi : mi - tilem + 1;
                 qint64 k = std::min<qint64>(alongM, major - i + 1);
                 if (minor > 0) {
-                    k = std::min<qint64>(k, ((acrossM - 1) * major + error) / minor + 1);
+                    k = std::min<qint64>(k, stepsForMinor(acrossM));
                 }
-                const qint64 owed = k * minor - error;
-                const qint64 wraps = owed > 0 ? (owed + major - 1) / major : 0;
-                M += int(k) * stepM;
-                mi += int(wraps) * stepm;
-                error = int(error - k * minor + wraps * major);
-                i += int(k);
-                if (dashed) {
-                    phase = int((phase + k) % (kDashOn + kDashOff));
-                }
+                i += jump(k);
                 continue;
             }
             if (!dashed || phase < kDashOn) {
@@ -155,14 +180,34 @@ public:
         }
     }
 
+    /// Gives every pixel of this raster's rows that nothing was drawn on \a background.
+    void fillRest(quint32 background)
+    {
+        for (int y = m_top; y < m_bottom; ++y) {
+            quint32 *row = m_bits + qsizetype(y) * m_stride;
+            const quint64 *written = m_written.data();
+            for (int x = 0; x < m_width; ++x) {
+                const size_t at = size_t(y - m_top) * size_t(m_width) + size_t(x);
+                if (!(written[at / 64] & (quint64(1) << (at % 64)))) {
+                    row[x] = background;
+                }
+            }
+        }
+    }
+
 private:
     static constexpr int kTile = 16;
     static constexpr int kRebuildEvery = 1024;
 
+    size_t tileOf(int x, int y) const
+    {
+        return size_t(unsigned(y - m_top) / kTile * unsigned(m_tilesX) + unsigned(x) / kTile);
+    }
+
     void put(int x, int y, quint32 colour)
     {
         // A written pixel is known by a bit, which stays in the cache where the image would not.
-        const size_t at = size_t(y) * size_t(m_width) + size_t(x);
+        const size_t at = size_t(y - m_top) * size_t(m_width) + size_t(x);
         quint64 &word = m_written[at / 64];
         const quint64 mask = quint64(1) << (at % 64);
         if (word & mask) {
@@ -170,7 +215,7 @@ private:
         }
         word |= mask;
         m_bits[qsizetype(y) * m_stride + x] = colour;
-        --m_left[size_t((unsigned(y) / kTile) * unsigned(m_tilesX) + unsigned(x) / kTile)];
+        --m_left[tileOf(x, y)];
     }
 
     /// Counts, for every tile corner, the tiles above and left of it that still have a free pixel.
@@ -191,9 +236,11 @@ private:
     qsizetype m_stride;
     int m_width;
     int m_height;
+    int m_top;
+    int m_bottom;
     int m_tilesX;
     int m_tilesY;
-    std::vector<quint64> m_written; ///< one bit a pixel
+    std::vector<quint64> m_written; ///< one bit a pixel of the rows
     std::vector<int> m_left; ///< pixels of each tile not written yet
     std::vector<int> m_openAbove; ///< summed counts of tiles with pixels left, one row and column larger
     int m_sinceRebuild = 0;
@@ -323,30 +370,17 @@ void BackplotRenderer::renderBase(const Toolpath &path, const PlotView &view, co
     const int height = image.height();
     const qsizetype stride = image.bytesPerLine() / 4;
     auto *bits = reinterpret_cast<quint32 *>(image.bits());
-    // Cleared by hand: QImage::fill() would make the top byte 0xFF in this format.
-    std::memset(bits, 0, size_t(image.sizeInBytes()));
-    const qsizetype count = path.vertices().size();
     const bool byTool = options.currentTool >= 0;
+    const quint32 background = 0xFF000000u | palette.background;
 
-    // The work splits in two by priority: the current tool's moves over the others', or the
-    // later half of the program over the earlier. Each half is drawn into its own pixels on
-    // its own thread, and the halves are laid over each other at the end: the same picture
-    // as one pass in order.
-    const bool parallel = options.threads != 1 && count >= kParallelFrom && std::thread::hardware_concurrency() > 1;
-    std::vector<quint32> lower;
-    if (parallel) {
-        lower.assign(size_t(width) * size_t(height), 0u);
-    }
-    quint32 *lowerBits = parallel ? lower.data() : bits;
-    const qsizetype lowerStride = parallel ? qsizetype(width) : stride;
-    const qsizetype middle = byTool ? count : count / 2;
-    auto drawUpper = [&] {
-        OcclusionRaster raster(bits, stride, width, height);
-        drawMoves(raster, path, view, palette, options, 0, byTool ? 1 : middle, count);
-        return raster;
-    };
-    auto drawLower = [&](OcclusionRaster &raster) {
-        drawMoves(raster, path, view, palette, options, byTool ? 1 : 0, 1, byTool ? count : middle);
+    // Each thread draws a band of rows: every move, back to front, where it falls in the band.
+    auto drawBand = [&](int top, int bottom) {
+        OcclusionRaster raster(bits, stride, width, height, top, bottom);
+        const qsizetype count = path.vertices().size();
+        drawMoves(raster, path, view, palette, options, 0, 1, count);
+        if (byTool) {
+            drawMoves(raster, path, view, palette, options, 1, 1, count);
+        }
         // The origin mark lies under every move.
         if (options.showOrigin) {
             const QPointF o = view.toPixel(0, 0, 0);
@@ -354,26 +388,16 @@ void BackplotRenderer::renderBase(const Toolpath &path, const PlotView &view, co
             raster.line(o.x() - 4, o.y(), o.x() + 4, o.y(), colour, false);
             raster.line(o.x(), o.y() - 4, o.x(), o.y() + 4, colour, false);
         }
+        raster.fillRest(background);
     };
+    const bool parallel = options.threads != 1 && path.vertices().size() >= kParallelFrom && height >= 64
+        && std::thread::hardware_concurrency() > 1;
     if (parallel) {
-        std::thread upper([&] { drawUpper(); });
-        OcclusionRaster raster(lowerBits, lowerStride, width, height);
-        drawLower(raster);
-        upper.join();
+        std::thread lower([&] { drawBand(height / 2, height); });
+        drawBand(0, height / 2);
+        lower.join();
     } else {
-        OcclusionRaster raster = drawUpper();
-        drawLower(raster);
-    }
-
-    const quint32 background = 0xFF000000u | palette.background;
-    for (int y = 0; y < height; ++y) {
-        quint32 *row = bits + qsizetype(y) * stride;
-        const quint32 *under = lowerBits + qsizetype(y) * lowerStride;
-        for (int x = 0; x < width; ++x) {
-            if (!(row[x] >> 24)) {
-                row[x] = (under[x] >> 24) ? under[x] : background;
-            }
-        }
+        drawBand(0, height);
     }
 }
 

@@ -33,7 +33,9 @@ struct RenderOptions
 /// The base picture is drawn with one-pixel lines straight into the image's
 /// pixels (much faster than a QPainter pen for millions of moves), from the
 /// last move to the first so that moves hidden under later ones are skipped
-/// whole; the result is the same as painting in program order. Rapid moves
+/// whole; the result is the same as painting in program order. A large
+/// program is drawn by two threads, each on half of the rows, with the same
+/// result. Rapid moves
 /// are dashed, feeds solid, arcs and cycles in their own colours, and every
 /// move from the first line the interpreter could not follow in the
 /// uncertain colour.
