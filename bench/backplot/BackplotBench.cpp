@@ -8,6 +8,7 @@
 
 #include "EditorProgram.h"
 #include "backplot/BackplotRenderer.h"
+#include "backplot/HitTest.h"
 #include "backplot/ProgramStream.h"
 
 #include <QDir>
@@ -262,6 +263,19 @@ Measured measureProgram(const char *name, const QString &file, const QString &to
     }
     line("caret highlight (cached picture + line), worst of 200", ms(worst), "<= 16 ms", worst <= 16);
     note("  mean", ms(total / kCarets));
+
+    // A click on the picture: the move under the pointer and its line.
+    double worstHit = 0;
+    int found = 0;
+    for (int i = 0; i < 20; ++i) {
+        const QPointF pointer(double(random() % quint32(kPicture.width())),
+                              double(random() % quint32(kPicture.height())));
+        QElapsedTimer timer;
+        timer.start();
+        found += hitTest(m.path, view, pointer).has_value();
+        worstHit = std::max(worstHit, double(timer.nsecsElapsed()) / 1e6);
+    }
+    note("  click to line (hit test), worst of 20", ms(worstHit) + ", " + QByteArray::number(found) + " hits");
     return m;
 }
 
