@@ -31,7 +31,7 @@ enum class MoveKind : quint8 {
 ///
 /// An ArcCentre entry holds the arc's centre in plane coordinates (x = u,
 /// y = v) and its signed sweep in radians in z (positive = counter-clockwise
-/// seen from +w; beyond 2 pi for more than one turn); its plane is plane().
+/// seen from +w; 2 pi for a full circle); its plane is plane().
 /// The radius may change from start to end (a spiral), when the program gave
 /// a centre that is not equally far from both ends.
 struct PathVertex
