@@ -1,4 +1,5 @@
 // Reading, showing, colouring and saving a 1,000,000-line milling program.
+#include "EditorProgram.h"
 #include "app/ProgramWindows.h"
 #include "app/TForm_Main.h"
 #include "editor/BufferSearch.h"
@@ -24,76 +25,12 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <random>
 #include <time.h>
 
 namespace {
 
 constexpr int kLines = 1'000'000;
 constexpr int kRepeats = 3;
-
-/// A milling program in the style of a CAM post-processor: numbered blocks, rapid and
-/// feed moves, arcs, comments, tool changes, macro variables and the "%" marks.
-QByteArray millingProgram(int lineCount)
-{
-    std::mt19937 random(4711);
-    auto coordinate = [&](int range) {
-        return QByteArray::number((static_cast<int>(random() % (2 * range * 1000)) - range * 1000) / 1000.0, 'f', 3);
-    };
-    QByteArray program;
-    program.reserve(static_cast<qsizetype>(lineCount) * 32);
-    int block = 0;
-    int tool = 1;
-    auto line = [&](const QByteArray &words) {
-        block += 10;
-        program += 'N' + QByteArray::number(block) + ' ' + words + "\r\n";
-    };
-
-    program += "%\r\nO4711 (POCKET AND CONTOUR - PLATE 300X200)\r\n";
-    int lines = 2;
-    while (lines < lineCount - 3) {
-        if (random() % 5000 == 0) {
-            line("M5 M9");
-            line("T" + QByteArray::number(tool) + " M6 (END MILL D" + QByteArray::number(6 + tool % 10) + ")");
-            line("G43 H" + QByteArray::number(tool) + " Z25. S" + QByteArray::number(1200 + 100 * tool % 3000) + " M3");
-            tool = tool % 24 + 1;
-            lines += 3;
-            continue;
-        }
-        switch (random() % 20) {
-        case 0:
-            line("G0 Z5.");
-            break;
-        case 1:
-            line("G0 X" + coordinate(150) + " Y" + coordinate(100));
-            break;
-        case 2:
-            line("G1 Z" + coordinate(5) + " F300.");
-            break;
-        case 3:
-            line("G2 X" + coordinate(150) + " Y" + coordinate(100) + " I" + coordinate(20) + " J" + coordinate(20));
-            break;
-        case 4:
-            line("G3 X" + coordinate(150) + " Y" + coordinate(100) + " I" + coordinate(20) + " J" + coordinate(20));
-            break;
-        case 5:
-            program += "(PASS " + QByteArray::number(block) + " - DEPTH " + coordinate(5) + ")\r\n";
-            break;
-        case 6:
-            program += "#" + QByteArray::number(100 + random() % 30) + "=#" + QByteArray::number(100 + random() % 30)
-                + "+" + coordinate(2) + "\r\n";
-            break;
-        default:
-            line("X" + coordinate(150) + " Y" + coordinate(100) + (random() % 4 == 0 ? " F1200." : ""));
-            break;
-        }
-        ++lines;
-    }
-    line("M5 M9");
-    line("M30");
-    program += "%\r\n";
-    return program;
-}
 
 /// Main-thread CPU time and wall time of one piece of work, in milliseconds. CPU time is
 /// the figure compared with the targets: it does not depend on what else the machine runs.
@@ -340,7 +277,7 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("O4711.nc"));
     {
-        const QByteArray program = millingProgram(kLines);
+        const QByteArray program = editorBenchProgram(kLines);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(program) != program.size()) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
@@ -554,7 +491,8 @@ int main(int argc, char *argv[])
     line("peak memory: open in a tab (coloured)",
          number(quietOpenPeakMB, "MB") + " = " + number(quietOpenPeakMB / fileMB, "x file"),
          "< 8 x file = " + number(8 * fileMB, "MB"), quietOpenPeakMB > 0 && quietOpenPeakMB < 8 * fileMB);
-    note("  same with QsciScintilla::setText", number(openPeakMB, "MB") + " = " + number(openPeakMB / fileMB, "x file"));
+    note("  same with QsciScintilla::setText",
+         number(openPeakMB, "MB") + " = " + number(openPeakMB / fileMB, "x file"));
     note("  peak memory of this whole run", number(wholeRunPeakMB, "MB"));
 
     std::printf("\n(checksum %llu)\n%s\n", static_cast<unsigned long long>(checksum),

@@ -2,6 +2,7 @@
 // scripts. It runs the same transforms as the tool windows, streaming the
 // file: every line it does not change keeps its bytes and its line break.
 
+#include "backplot/cli/PlotCommands.h"
 #include "i18n/Catalogue.h"
 #include "tools/cli/ToolCommand.h"
 
@@ -80,6 +81,9 @@ int main(int argc, char **argv)
     QStringList arguments;
     for (int i = 1; i < argc; ++i) {
         arguments.append(QString::fromLocal8Bit(argv[i]));
+    }
+    if (const std::optional<int> status = runPlotCommand(arguments)) {
+        return *status;
     }
     if (arguments.contains(u"--help") || arguments.contains(u"-h")) {
         std::fputs(kHelp, stdout);

@@ -1,0 +1,449 @@
+#include "backplot/BackplotRenderer.h"
+
+#include "backplot/PathWalk.h"
+
+#include <QPainterPath>
+
+#include <cmath>
+#include <thread>
+
+namespace {
+
+/// One-pixel lines into a 32-bit image, drawn from the last move of the
+/// program to the first: a pixel once written is final, exactly as if the
+/// moves were painted in program order, later ones over earlier ones.
+///
+/// That order lets most of a dense picture be skipped: the image is cut
+/// into tiles, and a move whose box lies on tiles that are already full
+/// (every pixel written by later moves) cannot change anything and is
+/// passed over without stepping through its pixels. On a program of long
+/// moves that cover the picture many times over, almost all moves go that
+/// way once the last few have filled it.
+class OcclusionRaster
+{
+public:
+    /// Draws into the rows [\a top, \a bottom) of an image of \a width x \a height
+    /// pixels at \a bits, \a stride pixels a row. Coordinates are the image's; what
+    /// falls outside the rows is left to another raster, and a line is drawn on the
+    /// same pixels as if the image were drawn whole.
+    OcclusionRaster(quint32 *bits, qsizetype stride, int width, int height, int top, int bottom)
+        : m_bits(bits)
+        , m_stride(stride)
+        , m_width(width)
+        , m_height(height)
+        , m_top(top)
+        , m_bottom(bottom)
+        , m_tilesX((m_width + kTile - 1) / kTile)
+        , m_tilesY((bottom - top + kTile - 1) / kTile)
+        , m_written((size_t(m_width) * size_t(bottom - top) + 63) / 64, 0)
+        , m_left(size_t(m_tilesX) * size_t(m_tilesY))
+        , m_openAbove(size_t(m_tilesX + 1) * size_t(m_tilesY + 1), 0)
+    {
+        for (int ty = 0; ty < m_tilesY; ++ty) {
+            for (int tx = 0; tx < m_tilesX; ++tx) {
+                const int w = std::min(kTile, m_width - tx * kTile);
+                const int h = std::min(kTile, m_bottom - m_top - ty * kTile);
+                m_left[size_t(ty * m_tilesX + tx)] = w * h;
+            }
+        }
+        rebuildOpenCounts();
+    }
+
+    /// True when nothing in the pixel box [x0, x1] x [y0, y1] can still be written here.
+    bool hidden(double x0, double y0, double x1, double y1)
+    {
+        if (x1 < -0.5 || y1 < m_top - 0.5 || x0 > m_width - 0.5 || y0 > m_bottom - 0.5) {
+            return true;
+        }
+        if (m_sinceRebuild >= kRebuildEvery) {
+            rebuildOpenCounts();
+        }
+        const int tx0 = int(std::max(x0 + 0.5, 0.0)) / kTile;
+        const int ty0 = int(std::max(y0 + 0.5 - m_top, 0.0)) / kTile;
+        const int tx1 = std::min(int(std::min(x1 + 0.5, double(m_width - 1))) / kTile, m_tilesX - 1);
+        const int ty1 = std::min(int(std::min(y1 + 0.5 - m_top, double(m_bottom - m_top - 1))) / kTile, m_tilesY - 1);
+        const auto at = [this](int tx, int ty) {
+            return m_openAbove[size_t(ty * (m_tilesX + 1) + tx)];
+        };
+        return at(tx1 + 1, ty1 + 1) - at(tx0, ty1 + 1) - at(tx1 + 1, ty0) + at(tx0, ty0) == 0;
+    }
+
+    /// Draws from (x0, y0) to (x1, y1) where nothing was drawn yet; dashed
+    /// lines start with a dash at (x0, y0).
+    void line(double x0, double y0, double x1, double y1, quint32 colour, bool dashed)
+    {
+        if (hidden(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1))) {
+            return;
+        }
+        ++m_sinceRebuild;
+        // Clipped to the whole image, whatever rows this raster draws, so that every raster
+        // puts the line on the same pixels.
+        const double minX = -0.5, maxX = m_width - 0.5, minY = -0.5, maxY = m_height - 0.5;
+        double t0 = 0;
+        double t1 = 1;
+        const double dx = x1 - x0;
+        const double dy = y1 - y0;
+        const bool inside = x0 >= minX && x0 <= maxX && x1 >= minX && x1 <= maxX && y0 >= minY && y0 <= maxY
+            && y1 >= minY && y1 <= maxY;
+        auto clip = [&](double p, double q) {
+            if (p == 0) {
+                return q >= 0;
+            }
+            const double r = q / p;
+            if (p < 0) {
+                if (r > t1) {
+                    return false;
+                }
+                t0 = std::max(t0, r);
+            } else {
+                if (r < t0) {
+                    return false;
+                }
+                t1 = std::min(t1, r);
+            }
+            return true;
+        };
+        if (!inside
+            && (!clip(-dx, x0 - minX) || !clip(dx, maxX - x0) || !clip(-dy, y0 - minY) || !clip(dy, maxY - y0))) {
+            return;
+        }
+        int x = std::clamp(int(std::lrint(x0 + t0 * dx)), 0, m_width - 1);
+        int y = std::clamp(int(std::lrint(y0 + t0 * dy)), 0, m_height - 1);
+        const int ex = std::clamp(int(std::lrint(x0 + t1 * dx)), 0, m_width - 1);
+        const int ey = std::clamp(int(std::lrint(y0 + t1 * dy)), 0, m_height - 1);
+        int phase = dashed ? int(std::max(std::abs(t0 * dx), std::abs(t0 * dy))) % (kDashOn + kDashOff) : 0;
+        // Bresenham's walk along the major axis M; the minor axis m moves when the error wraps.
+        const bool xMajor = std::abs(ex - x) >= std::abs(ey - y);
+        int &M = xMajor ? x : y;
+        int &mi = xMajor ? y : x;
+        const int stepM = (xMajor ? x < ex : y < ey) ? 1 : -1;
+        const int stepm = (xMajor ? y < ey : x < ex) ? 1 : -1;
+        const int stepY = xMajor ? stepm : stepM;
+        const int major = std::max(std::abs(ex - x), std::abs(ey - y));
+        const int minor = std::min(std::abs(ex - x), std::abs(ey - y));
+        int error = major / 2;
+        // Moves the walk on by k steps at once.
+        auto jump = [&](qint64 k) {
+            const qint64 owed = k * minor - error;
+            const qint64 wraps = owed > 0 ? (owed + major - 1) / major : 0;
+            M += int(k) * stepM;
+            mi += int(wraps) * stepm;
+            error = int(error - k * minor + wraps * major);
+            if (dashed) {
+                phase = int((phase + k) % (kDashOn + kDashOff));
+            }
+            return int(k);
+        };
+        // The steps it takes the walk to move \a rows along the minor axis.
+        auto stepsForMinor = [&](qint64 rows) {
+            return ((rows - 1) * major + error) / minor + 1;
+        };
+        int i = 0;
+        while (i <= major) {
+            if (y < m_top || y >= m_bottom) {
+                // Outside this raster's rows: on to them at once, or done when the walk leaves them.
+                const bool towards
+                    = y < m_top ? stepY > 0 && (xMajor ? minor > 0 : true) : stepY < 0 && (xMajor ? minor > 0 : true);
+                if (!towards) {
+                    return;
+                }
+                const qint64 rows = y < m_top ? m_top - y : y - m_bottom + 1;
+                i += jump(std::min<qint64>(xMajor ? stepsForMinor(rows) : rows, major - i + 1));
+                continue;
+            }
+            if (m_left[tileOf(x, y)] == 0) {
+                // A full tile: jump to the first step that leaves it, on either axis, at once.
+                const int tileM = xMajor ? x / kTile * kTile : (y - m_top) / kTile * kTile + m_top;
+                const int tilem = xMajor ? (y - m_top) / kTile * kTile + m_top : x / kTile * kTile;
+                const qint64 alongM = stepM > 0 ? tileM + kTile - M : M - tileM + 1;
+                const qint64 acrossM = stepm > 0 ? tilem + kTile - mi : mi - tilem + 1;
+                qint64 k = std::min<qint64>(alongM, major - i + 1);
+                if (minor > 0) {
+                    k = std::min<qint64>(k, stepsForMinor(acrossM));
+                }
+                i += jump(k);
+                continue;
+            }
+            if (!dashed || phase < kDashOn) {
+                put(x, y, colour);
+            }
+            if (dashed && ++phase == kDashOn + kDashOff) {
+                phase = 0;
+            }
+            M += stepM;
+            error -= minor;
+            if (error < 0) {
+                error += major;
+                mi += stepm;
+            }
+            ++i;
+        }
+    }
+
+    /// Gives every pixel of this raster's rows that nothing was drawn on \a background.
+    void fillRest(quint32 background)
+    {
+        for (int y = m_top; y < m_bottom; ++y) {
+            quint32 *row = m_bits + qsizetype(y) * m_stride;
+            const quint64 *written = m_written.data();
+            for (int x = 0; x < m_width; ++x) {
+                const size_t at = size_t(y - m_top) * size_t(m_width) + size_t(x);
+                if (!(written[at / 64] & (quint64(1) << (at % 64)))) {
+                    row[x] = background;
+                }
+            }
+        }
+    }
+
+private:
+    static constexpr int kTile = 16;
+    static constexpr int kRebuildEvery = 1024;
+
+    size_t tileOf(int x, int y) const
+    {
+        return size_t(unsigned(y - m_top) / kTile * unsigned(m_tilesX) + unsigned(x) / kTile);
+    }
+
+    void put(int x, int y, quint32 colour)
+    {
+        // A written pixel is known by a bit, which stays in the cache where the image would not.
+        const size_t at = size_t(y - m_top) * size_t(m_width) + size_t(x);
+        quint64 &word = m_written[at / 64];
+        const quint64 mask = quint64(1) << (at % 64);
+        if (word & mask) {
+            return;
+        }
+        word |= mask;
+        m_bits[qsizetype(y) * m_stride + x] = colour;
+        --m_left[tileOf(x, y)];
+    }
+
+    /// Counts, for every tile corner, the tiles above and left of it that still have a free pixel.
+    void rebuildOpenCounts()
+    {
+        const int row = m_tilesX + 1;
+        for (int ty = 0; ty < m_tilesY; ++ty) {
+            int open = 0;
+            for (int tx = 0; tx < m_tilesX; ++tx) {
+                open += m_left[size_t(ty * m_tilesX + tx)] > 0;
+                m_openAbove[size_t((ty + 1) * row + tx + 1)] = m_openAbove[size_t(ty * row + tx + 1)] + open;
+            }
+        }
+        m_sinceRebuild = 0;
+    }
+
+    quint32 *m_bits;
+    qsizetype m_stride;
+    int m_width;
+    int m_height;
+    int m_top;
+    int m_bottom;
+    int m_tilesX;
+    int m_tilesY;
+    std::vector<quint64> m_written; ///< one bit a pixel of the rows
+    std::vector<int> m_left; ///< pixels of each tile not written yet
+    std::vector<int> m_openAbove; ///< summed counts of tiles with pixels left, one row and column larger
+    int m_sinceRebuild = 0;
+};
+
+} // namespace
+
+namespace {
+
+/// Draws, from the last to the first, the moves of \a path ending at the point
+/// entries in [first, last) — those of the current tool only (\a pass 0) or of the
+/// other tools only (pass 1) when a current tool is set.
+void drawMoves(OcclusionRaster &raster, const Toolpath &path, const PlotView &view, const PlotPalette &palette,
+               const RenderOptions &options, int pass, qsizetype first, qsizetype last)
+{
+    const PlotView::Matrix m = view.matrix();
+    const double tolerance = std::max(options.chordTolerance, 0.5 / view.scale());
+    const qsizetype uncertainFrom = path.incompleteFromVertex();
+    const std::vector<ToolChange> &changes = path.toolChanges();
+    const ChunkedArray<PathVertex> &vertices = path.vertices();
+    const bool byTool = options.currentTool >= 0;
+    const bool fade = byTool && pass == 1;
+
+    quint32 colours[8];
+    for (int k = 0; k < 8; ++k) {
+        const quint32 colour = palette.colourOf(MoveKind(k));
+        colours[k] = 0xFF000000u | (fade ? palette.faded(colour, palette.fadeOthers) : colour);
+    }
+    const quint32 uncertain
+        = 0xFF000000u | (fade ? palette.faded(palette.uncertain, palette.fadeOthers) : palette.uncertain);
+
+    auto px = [&m](double x, double y, double z) {
+        return m.xx * x + m.xy * y + m.xz * z + m.x0;
+    };
+    auto py = [&m](double x, double y, double z) {
+        return m.yx * x + m.yy * y + m.yz * z + m.y0;
+    };
+    std::vector<double> arcPoints;
+    qsizetype change = qsizetype(changes.size()) - 1; // the last change at or before the vertex
+    for (qsizetype i = last - 1; i >= first && i >= 1; --i) {
+        const PathVertex &v = vertices[i];
+        const MoveKind kind = v.kind();
+        if (kind == MoveKind::ArcCentre || kind == MoveKind::Origin) {
+            continue;
+        }
+        if (byTool) {
+            while (change >= 0 && changes[size_t(change)].firstVertex > i) {
+                --change;
+            }
+            const int tool = change >= 0 ? changes[size_t(change)].tool : -1;
+            if ((tool == options.currentTool) != (pass == 0)) {
+                continue;
+            }
+        }
+        const quint32 colour = i >= uncertainFrom ? uncertain : colours[int(kind)];
+        const bool arc = kind == MoveKind::Arc && !vertices[i - 1].isPoint();
+        const PathVertex &s = vertices[arc ? i - 2 : i - 1];
+        const double ax = px(s.x, s.y, s.z), ay = py(s.x, s.y, s.z);
+        const double bx = px(v.x, v.y, v.z), by = py(v.x, v.y, v.z);
+        if (!arc) {
+            // The pixels of one move never cover each other: only the order of moves matters.
+            raster.line(ax, ay, bx, by, colour, PlotPalette::isDashed(kind));
+            continue;
+        }
+        const PathVertex &centre = vertices[i - 1];
+        const ArcGeometry::PlaneAxes axes = ArcGeometry::axesOf(centre.plane());
+        const double start[3] = {s.x, s.y, s.z};
+        const double end[3] = {v.x, v.y, v.z};
+        const double su = start[axes.u] - centre.x, sv = start[axes.v] - centre.y;
+        const double eu = end[axes.u] - centre.x, ev = end[axes.v] - centre.y;
+        const double radius
+            = std::sqrt(std::max(su * su + sv * sv, eu * eu + ev * ev)) + std::abs(end[axes.w] - start[axes.w]);
+        double c[3];
+        c[axes.u] = centre.x;
+        c[axes.v] = centre.y;
+        c[axes.w] = start[axes.w];
+        const double cx = px(c[0], c[1], c[2]);
+        const double cy = py(c[0], c[1], c[2]);
+        const double reach = radius * view.scale() + 1;
+        if (raster.hidden(cx - reach, cy - reach, cx + reach, cy + reach)) {
+            continue;
+        }
+        arcPoints.assign({ax, ay});
+        ArcGeometry::tessellate(start, centre, v, tolerance, [&](double x, double y, double z) {
+            arcPoints.push_back(px(x, y, z));
+            arcPoints.push_back(py(x, y, z));
+        });
+        // Chords in groups: a group whose box is hidden is passed over at once.
+        const qsizetype points = qsizetype(arcPoints.size() / 2);
+        constexpr qsizetype kGroup = 8;
+        for (qsizetype last = points - 1; last >= 1; last -= kGroup) {
+            const qsizetype first = std::max<qsizetype>(0, last - kGroup);
+            double minX = arcPoints[size_t(2 * last)], maxX = minX;
+            double minY = arcPoints[size_t(2 * last + 1)], maxY = minY;
+            for (qsizetype k = first; k < last; ++k) {
+                minX = std::min(minX, arcPoints[size_t(2 * k)]);
+                maxX = std::max(maxX, arcPoints[size_t(2 * k)]);
+                minY = std::min(minY, arcPoints[size_t(2 * k + 1)]);
+                maxY = std::max(maxY, arcPoints[size_t(2 * k + 1)]);
+            }
+            if (raster.hidden(minX, minY, maxX, maxY)) {
+                continue;
+            }
+            for (qsizetype k = last; k > first; --k) {
+                raster.line(arcPoints[size_t(2 * k)], arcPoints[size_t(2 * k + 1)], arcPoints[size_t(2 * k - 2)],
+                            arcPoints[size_t(2 * k - 1)], colour, false);
+            }
+        }
+    }
+}
+
+/// Programs with fewer entries are drawn on one thread.
+constexpr qsizetype kParallelFrom = 20000;
+
+} // namespace
+
+void BackplotRenderer::renderBase(const Toolpath &path, const PlotView &view, const PlotPalette &palette,
+                                  const RenderOptions &options, QImage &image)
+{
+    if (image.format() != QImage::Format_RGB32) {
+        image = image.convertToFormat(QImage::Format_RGB32);
+    }
+    if (image.isNull()) {
+        return;
+    }
+    const int width = image.width();
+    const int height = image.height();
+    const qsizetype stride = image.bytesPerLine() / 4;
+    auto *bits = reinterpret_cast<quint32 *>(image.bits());
+    const bool byTool = options.currentTool >= 0;
+    const quint32 background = 0xFF000000u | palette.background;
+
+    // Each thread draws a band of rows: every move, back to front, where it falls in the band.
+    auto drawBand = [&](int top, int bottom) {
+        OcclusionRaster raster(bits, stride, width, height, top, bottom);
+        const qsizetype count = path.vertices().size();
+        drawMoves(raster, path, view, palette, options, 0, 1, count);
+        if (byTool) {
+            drawMoves(raster, path, view, palette, options, 1, 1, count);
+        }
+        // The origin mark lies under every move.
+        if (options.showOrigin) {
+            const QPointF o = view.toPixel(0, 0, 0);
+            const quint32 colour = 0xFF000000u | palette.origin;
+            raster.line(o.x() - 4, o.y(), o.x() + 4, o.y(), colour, false);
+            raster.line(o.x(), o.y() - 4, o.x(), o.y() + 4, colour, false);
+        }
+        raster.fillRest(background);
+    };
+    const bool parallel = options.threads != 1 && path.vertices().size() >= kParallelFrom && height >= 64
+        && std::thread::hardware_concurrency() > 1;
+    if (parallel) {
+        std::thread lower([&] { drawBand(height / 2, height); });
+        drawBand(0, height / 2);
+        lower.join();
+    } else {
+        drawBand(0, height);
+    }
+}
+
+void BackplotRenderer::drawLineHighlight(QPainter &painter, const Toolpath &path, const PlotView &view,
+                                         const PlotPalette &palette, quint32 line, double chordTolerance)
+{
+    const auto [first, last] = path.verticesOfLine(line);
+    if (first >= last) {
+        return;
+    }
+    const double tolerance = std::max(chordTolerance, 0.25 / view.scale());
+    QPainterPath shape;
+    bool started = false;
+    QPointF end;
+    PathWalk::walk(path, first, last, tolerance, [&](const double *a, const double *b, qsizetype, MoveKind) {
+        const QPointF from = view.toPixel(a[0], a[1], a[2]);
+        end = view.toPixel(b[0], b[1], b[2]);
+        if (!started || shape.currentPosition() != from) {
+            shape.moveTo(from);
+            started = true;
+        }
+        shape.lineTo(end);
+    });
+    if (!started) {
+        return;
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor colour = QColor::fromRgb(palette.highlight);
+    painter.setPen(QPen(colour, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(shape);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawEllipse(end, 4, 4);
+    painter.restore();
+}
+
+QImage BackplotRenderer::render(const Toolpath &path, const PlotView &view, const PlotPalette &palette,
+                                const RenderOptions &options, quint32 line)
+{
+    QImage image(view.size().toSize(), QImage::Format_RGB32);
+    renderBase(path, view, palette, options, image);
+    if (line != 0) {
+        QPainter painter(&image);
+        drawLineHighlight(painter, path, view, palette, line, options.chordTolerance);
+    }
+    return image;
+}
