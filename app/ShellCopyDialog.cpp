@@ -41,6 +41,7 @@ ShellCopy::EntryAnswer entryAnswerOf(UserDialogs::Answer answer)
         return ShellCopy::EntryAnswer::No;
     case UserDialogs::Answer::Ok:
     case UserDialogs::Answer::Cancel:
+    case UserDialogs::Answer::Escaped:
         break;
     }
     return ShellCopy::EntryAnswer::Cancel;

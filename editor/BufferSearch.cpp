@@ -421,6 +421,23 @@ BufferSearch::ByteRange BufferSearch::findBackward(qint64 start, qint64 to) cons
 
 int BufferSearch::count(qint64 start, qint64 end, qint64 from, bool backwards) const
 {
+    if (byBytes() && !backwards) {
+        // The common case at full speed: a plain text counted down the bytes.
+        from = characterStart(from);
+        end = characterStart(std::min<qint64>(end, m_document.size()));
+        const bool wholeWords = m_search.options().wholeWords;
+        TwoBytes starts = firstBytes(false);
+        int found = 0;
+        for (qint64 at = from, hit = bytesForward(starts, at, end); hit >= 0; hit = bytesForward(starts, at, end)) {
+            if (wholeWords && !isWholeWordAt(hit, hit + m_bytes.size())) {
+                at = hit + 1;
+                continue;
+            }
+            ++found;
+            at = hit + m_bytes.size();
+        }
+        return found;
+    }
     int found = 0;
     const Visit counting = [&found](const ByteRange &, const Window &, const TextMatch &) {
         ++found;
@@ -452,44 +469,61 @@ QByteArray BufferSearch::replacementFor(const ByteRange &match, qint64 scopeEnd,
 BufferSearch::Edit BufferSearch::replaceRest(const ByteRange &first, qint64 start, qint64 end, bool backwards,
                                              const QString &replacement) const
 {
+    const bool constant = !m_search.options().regularExpression || !replacement.contains(u'\\');
+    const QByteArray plain = replacement.toUtf8();
+    const QByteArray firstBytes = replacementFor(first, end, replacement);
+    Edit edit;
+    edit.count = 1;
+
+    if (!backwards) {
+        // Forwards each occurrence is written out as the walk comes to it.
+        edit.range = first;
+        edit.bytes.reserve(std::max<qint64>(end, first.end) - first.start + 4096);
+        edit.last = {first.start, first.start + firstBytes.size()};
+        edit.bytes.append(firstBytes);
+        walkForward(first.end, end, [&](const ByteRange &range, const Window &window, const TextMatch &match) {
+            edit.bytes.append(m_document.sliced(edit.range.end, range.start - edit.range.end));
+            const qint64 at = edit.range.start + edit.bytes.size();
+            if (constant) {
+                edit.bytes.append(plain);
+            } else {
+                edit.bytes.append(m_search.replacementFor(window.text, match, window.to, replacement).toUtf8());
+            }
+            edit.last = {at, edit.range.start + edit.bytes.size()};
+            edit.range.end = range.end;
+            ++edit.count;
+            return true;
+        });
+        return edit;
+    }
+
+    // Backwards the walk comes from the end: the occurrences are gathered
+    // first and written out in the document's order.
     struct Replaced
     {
         ByteRange range;
-        QByteArray bytes;
+        QByteArray bytes; ///< empty for the constant replacement
     };
-    const bool constant = !m_search.options().regularExpression || !replacement.contains(u'\\');
-    const QByteArray plain = replacement.toUtf8();
-    QList<Replaced> occurrences;
-    occurrences.append({first, replacementFor(first, end, replacement)});
-    const Visit collect = [&](const ByteRange &range, const Window &window, const TextMatch &match) {
+    QList<Replaced> occurrences {{first, firstBytes}};
+    walkBackward(start, first.start, [&](const ByteRange &range, const Window &window, const TextMatch &match) {
         occurrences.append(
-            {range, constant ? plain : m_search.replacementFor(window.text, match, window.to, replacement).toUtf8()});
+            {range,
+             constant ? QByteArray() : m_search.replacementFor(window.text, match, window.to, replacement).toUtf8()});
         return true;
-    };
-    if (backwards) {
-        walkBackward(start, first.start, collect);
-        std::reverse(occurrences.begin(), occurrences.end());
-    } else {
-        walkForward(first.end, end, collect);
-    }
-
-    Edit edit;
+    });
+    std::reverse(occurrences.begin(), occurrences.end());
     edit.count = int(occurrences.size());
-    edit.range = {occurrences.first().range.start, occurrences.last().range.end};
-    qint64 size = 0;
-    for (const Replaced &each : occurrences) {
-        size += each.bytes.size();
-    }
-    edit.bytes.reserve(edit.range.end - edit.range.start + size);
+    edit.range = {occurrences.first().range.start, first.end};
+    edit.bytes.reserve(edit.range.end - edit.range.start + occurrences.size() * plain.size() + firstBytes.size());
     qint64 copied = edit.range.start;
     for (const Replaced &each : occurrences) {
         edit.bytes.append(m_document.sliced(copied, each.range.start - copied));
-        // Forwards the last replacement is the one furthest down, backwards the first.
-        if (!backwards || &each == &occurrences.first()) {
-            edit.last
-                = {edit.range.start + edit.bytes.size(), edit.range.start + edit.bytes.size() + each.bytes.size()};
+        const QByteArray &bytes = &each == &occurrences.last() || !constant ? each.bytes : plain;
+        // Backwards the run's last replacement is the one nearest the start.
+        if (&each == &occurrences.first()) {
+            edit.last = {edit.range.start + edit.bytes.size(), edit.range.start + edit.bytes.size() + bytes.size()};
         }
-        edit.bytes.append(each.bytes);
+        edit.bytes.append(bytes);
         copied = each.range.end;
     }
     return edit;
