@@ -113,16 +113,19 @@ void ProgramWindows::wireMachineWindows()
                      &MachineListPane::FUNC_Pesquisar);
 
     // A new language is already applied to every window; the file list's
-    // column captions follow. A new database reloads both machine lists and
-    // makes its first machine current.
+    // column captions follow. A new database reloads both machine lists (the
+    // filter fields kept as typed) and makes its first machine current, or
+    // none when it has no machine: the old machine belongs to the old file.
     QObject::connect(config.get(), &TForm_Config::languageApplied, main.get(), [this] {
         if (main->startupSteps.refreshFileListCaptions) {
             main->startupSteps.refreshFileListCaptions();
         }
     });
     QObject::connect(config.get(), &TForm_Config::databaseSwitched, main.get(), [this] {
+        machines->logNetworkRegister();
         machines->FUNC_Listar_ALL_Maquinas();
-        machineList->Button3Click();
+        machineList->FUNC_Pesquisar();
+        machines->forgetCurrentMachine();
         machines->FUNC_Selecionar_Maquina(1);
         if (main->startupSteps.refreshFileListCaptions) {
             main->startupSteps.refreshFileListCaptions();

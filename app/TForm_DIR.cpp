@@ -98,7 +98,28 @@ void TForm_DIR::BitBtn1Click()
         }
     }
 
+    // One folder below the program directory: a "/" would nest folders, or
+    // with ".." leave the program directory altogether.
+    const std::array<std::pair<QLineEdit *, QStringView>, 3> singleNames = {{
+        {m_customer, u"Msg.NewDir.SlashInCustomer"},
+        {m_product, u"Msg.NewDir.SlashInProductNumber"},
+        {m_revision, u"Msg.NewDir.SlashInProductReview"},
+    }};
+    for (const auto &[field, message] : singleNames) {
+        if (field->text().contains(u'/')) {
+            MessageBoxes::show(this, T(message));
+            field->setFocus();
+            return;
+        }
+    }
+
     const QString programsDir = m_programs->text();
+    // A machine stored without a program directory has "/" here: its
+    // product folders would land at the root of the file system.
+    if (!programsDir.isEmpty() && QString(programsDir).remove(u'/').trimmed().isEmpty()) {
+        MessageBoxes::show(this, T(u"Msg.NewDir.ProgramsDirEmpty"));
+        return;
+    }
     const QString base = programsDir.isEmpty() || programsDir.endsWith(u'/') ? programsDir : programsDir + u'/';
     const QString directory = base + m_customer->text().trimmed() + u'_' + m_product->text().trimmed() + u'_'
         + m_revision->text().trimmed();

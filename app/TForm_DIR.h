@@ -11,8 +11,8 @@ class Ribbon;
 class TForm_Main;
 
 /// The product directory window: creates the directory customer_product_revision
-/// (a customer text with "/" nests folders) below the current machine's program
-/// directory, then moves the file browser there.
+/// below the current machine's program directory, then moves the file browser
+/// there. The three texts name one folder, so none may hold a "/".
 class TForm_DIR : public QDialog
 {
     Q_OBJECT

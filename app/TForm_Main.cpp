@@ -139,6 +139,9 @@ const std::array<PageSpec, 3> kRibbon = {{
 // The help page of each ribbon page's pane.
 const std::array<QStringView, 3> kHelpPages = {u"func03.html", u"func04.html", u"func05.html"};
 
+/// What the machine summary shows while no machine is current.
+constexpr QStringView kNoMachineValue = u"--------------------";
+
 } // namespace
 
 TForm_Main::TForm_Main(const QString &programDir, ProgramWindows &windows)
@@ -410,7 +413,7 @@ void TForm_Main::buildFileBrowserPane()
         = {u"ValueNumber", u"ValueDescription", u"ValueProgramsDir", u"ValueTransferType"};
     for (int i = 0; i < 4; ++i) {
         grid->addWidget(namedLabel(rows[i].first.toString(), rows[i].second.toString(), summary), i + 1, 1);
-        QLabel *value = namedLabel(values[i].toString(), QStringLiteral("--------------------"), summary);
+        QLabel *value = namedLabel(values[i].toString(), kNoMachineValue.toString(), summary);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         grid->addWidget(value, i + 1, 2);
     }
@@ -554,6 +557,12 @@ void TForm_Main::showMachineSummary(const QPixmap &picture, const QString &numbe
     for (const auto &[name, text] : values) {
         m_panes[0]->findChild<QLabel *>(name.toString())->setText(text);
     }
+}
+
+void TForm_Main::clearMachineSummary()
+{
+    const QString none = kNoMachineValue.toString();
+    showMachineSummary(QPixmap(), none, none, none, none);
 }
 
 QString TForm_Main::statusText() const

@@ -90,6 +90,8 @@ public:
     /// and transfer type.
     void showMachineSummary(const QPixmap &picture, const QString &number, const QString &description,
                             const QString &programsDir, const QString &transferType);
+    /// The summary as it is before any selection: no picture, dashes for the values.
+    void clearMachineSummary();
 
     /// True once the start-up sequence has run to its end.
     bool startupCompleted() const { return m_startupCompleted; }

@@ -76,4 +76,10 @@ QString databaseOpenFailed(const QString &path, const QString &reason)
     return withReason(T(u"Msg.Machine.DbOpenFailedPrefix") + path + T(u"Msg.Machine.DbOpenFailedSuffix"), reason);
 }
 
+QString databaseLocked(const QString &path)
+{
+    return T(u"Msg.Machine.DbLockedPrefix") + path + T(u"Msg.Machine.DbLockedSuffix") + u'\n'
+        + T(u"Msg.Machine.DbLockedHint");
+}
+
 } // namespace MachineMessages

@@ -30,5 +30,7 @@ QString portTestFailed(const QString &portName, const QString &reason);
 QString invalidDatabase(const QString &path);
 /// A database that cannot be opened: its path and the reason.
 QString databaseOpenFailed(const QString &path, const QString &reason);
+/// The register \a path stayed locked by another workstation's write: try again.
+QString databaseLocked(const QString &path);
 
 } // namespace MachineMessages

@@ -3,14 +3,23 @@
 #include "app/FileBrowser.h"
 #include "app/MessageBoxes.h"
 #include "app/TForm_Main.h"
+#include "i18n/Catalogue.h"
 #include "machines/MachineListPane.h"
 #include "machines/MachinePanelList.h"
 #include "machines/TForm_Imagens.h"
+
+#include <QCoreApplication>
 
 MachineRegister::MachineRegister(TForm_Main &main)
     : m_main(main)
 {
     setObjectName(QStringLiteral("MachineRegister"));
+    DataModule1.setLockWaitHooks({
+        [this] { m_lockWaitCursor.emplace(); },
+        // Paint and timers go on; a click cannot start another action meanwhile.
+        [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); },
+        [this] { m_lockWaitCursor.reset(); },
+    });
 }
 
 MachineRegister::~MachineRegister() = default;
@@ -27,7 +36,21 @@ void MachineRegister::reportStartupConnection()
 {
     if (m_startupConnectionFailed) {
         MessageBoxes::showStandardError(&m_main, DataModule1.connectionFailure());
+        return;
     }
+    logNetworkRegister();
+}
+
+void MachineRegister::logNetworkRegister()
+{
+    const QString fileSystem = DataModule1.networkFileSystem();
+    if (fileSystem.isEmpty()) {
+        return;
+    }
+    m_main.FUNC_Historico(
+        T(u"Msg.Log.NetworkRegisterTitle"), T(u"Msg.Log.NetworkRegisterFile") + DataModule1.databasePath(),
+        T(u"Msg.Log.NetworkRegisterTypePrefix") + fileSystem + T(u"Msg.Log.NetworkRegisterTypeSuffix"),
+        T(u"Msg.Log.NetworkRegisterAdvice"), QString());
 }
 
 bool MachineRegister::FUNC_Listar_ALL_Maquinas()
@@ -56,5 +79,12 @@ void MachineRegister::FUNC_Selecionar_Maquina(int rowNumber)
     if (selection->browseProgramsDir && m_browser) {
         m_browser->FUNC_Atualizar_DIR(0, CurrentMachine.ProgramsDir);
     }
+    Q_EMIT currentMachineChanged();
+}
+
+void MachineRegister::forgetCurrentMachine()
+{
+    CurrentMachine = {};
+    m_main.clearMachineSummary();
     Q_EMIT currentMachineChanged();
 }

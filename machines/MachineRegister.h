@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/WaitCursor.h"
 #include "machines/CurrentMachine.h"
 #include "machines/MachineRow.h"
 #include "machines/TDataModule1.h"
@@ -7,6 +8,8 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+
+#include <optional>
 
 class FileBrowser;
 class MachineListPane;
@@ -16,7 +19,8 @@ class TForm_Main;
 /// DataModule1, the chooser list of all machines, the current machine and the
 /// machine last opened for editing, viewing or deleting. Created once at
 /// start-up right after the main window; the other windows read the current
-/// machine from here.
+/// machine from here. While an operation waits for another workstation's lock
+/// on the register, the wait cursor shows and the windows keep repainting.
 class MachineRegister : public QObject
 {
     Q_OBJECT
@@ -38,8 +42,14 @@ public:
     bool connectAtStartup();
 
     /// Reports a failed start-up connection in the standard error box, in the
-    /// language loaded by then; does nothing when it succeeded.
+    /// language loaded by then; after a successful one, notes a register on a
+    /// network file system in the message log (logNetworkRegister()).
     void reportStartupConnection();
+
+    /// Adds one message-log entry when the open register lies on a network
+    /// file system, whose locks SQLite can only trust as far as the mount
+    /// keeps them; does nothing for a local file.
+    void logNetworkRegister();
 
     /// Reads every machine, ordered by number, into the chooser list. A
     /// failure is reported in the standard error box and leaves the list
@@ -56,6 +66,11 @@ public:
     /// changes nothing.
     void FUNC_Selecionar_Maquina(int rowNumber);
 
+    /// No machine is current any more: the summary shows its dashes and the
+    /// transfers have no machine. After a switch to another register file the
+    /// old machine's identifier means nothing there.
+    void forgetCurrentMachine();
+
     /// The machine list pane and the file browser that a selection moves; either may be absent.
     void setMachineList(MachineListPane *pane) { m_pane = pane; }
     void setFileBrowser(FileBrowser *browser) { m_browser = browser; }
@@ -70,4 +85,5 @@ private:
     FileBrowser *m_browser = nullptr;
     QList<MachineRow> m_chooserRows;
     bool m_chooserOpen = false;
+    std::optional<WaitCursor> m_lockWaitCursor;
 };

@@ -5,9 +5,8 @@
 #include "app/Messages.h"
 #include "app/ProgramSettings.h"
 #include "app/SettingsKeys.h"
-#include "i18n/Catalogue.h"
-#include "machines/MachineMessages.h"
 #include "machines/MachineSchema.h"
+#include "machines/NetworkFileSystem.h"
 #include "machines/SerialCodes.h"
 
 #include <QFile>
@@ -15,10 +14,12 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QUrl>
 
 #include <atomic>
 #include <initializer_list>
+#include <sys/stat.h>
 
 using namespace MachineSchema;
 
@@ -46,14 +47,24 @@ QString nextConnectionName(QStringView role)
     return u"vorn-machines-" + role.toString() + u'-' + QString::number(++counter);
 }
 
-QString likeFilter(QStringView column)
+/// \a expression with the case of its letters folded, for comparing and ordering.
+QString folded(QStringView expression)
 {
-    return sql({u" AND ", column, u" LIKE '%' || ? || '%'"});
+    return sql({SqliteConnection::kFoldFunction, u"(", expression, u")"});
 }
 
+/// The column contains the bound filter anywhere, whatever the case of its
+/// letters; "%" and "_" typed in the filter keep their wildcard meaning.
+QString likeFilter(QStringView column)
+{
+    return sql({u" AND ", folded(column), u" LIKE '%' || ", folded(u"?"), u" || '%'"});
+}
+
+/// By number as text without regard to case; numbers that differ only in case,
+/// then equal numbers, keep a fixed order.
 QString orderByNumber()
 {
-    return sql({u" ORDER BY ", kNumMaquina, u" COLLATE NOCASE, ", kIdMaquina});
+    return sql({u" ORDER BY ", folded(kNumMaquina), u", ", kNumMaquina, u", ", kIdMaquina});
 }
 
 QString parameterSelect(QStringView table, QStringView key)
@@ -67,11 +78,63 @@ int positionOf(int code, bool inList)
     return inList ? code : 0;
 }
 
+/// Which file a path names, to tell the file a call made from one put in its place.
+struct FileIdentity
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileIdentity &) const = default;
+};
+
+std::optional<FileIdentity> identityOf(const QString &path)
+{
+    struct stat info
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        return std::nullopt;
+    }
+    return FileIdentity {info.st_dev, info.st_ino};
+}
+
 } // namespace
+
+class TDataModule1::Operation
+{
+public:
+    Operation(TDataModule1 &module, Access access)
+        : m_module(module)
+    {
+        if (m_module.m_operationDepth++ == 0) {
+            m_module.m_access = access;
+            m_module.m_waiting = false;
+            m_module.m_gaveUp = false;
+        } else if (access == Access::Write) {
+            m_module.m_access = Access::Write;
+        }
+    }
+
+    ~Operation()
+    {
+        if (--m_module.m_operationDepth == 0 && m_module.m_waiting) {
+            m_module.m_waiting = false;
+            if (m_module.m_lockWaitHooks.ended) {
+                m_module.m_lockWaitHooks.ended();
+            }
+        }
+    }
+
+    Operation(const Operation &) = delete;
+    Operation &operator=(const Operation &) = delete;
+
+private:
+    TDataModule1 &m_module;
+};
 
 TDataModule1::TDataModule1()
     : m_connection(nextConnectionName(u"main"))
     , m_probeConnection(nextConnectionName(u"probe"))
+    , m_busyHandler([this](int attempt) { return waitForLock(attempt); })
 {
     QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
     QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_probeConnection);
@@ -99,85 +162,130 @@ QSqlDatabase TDataModule1::database() const
     return QSqlDatabase::database(m_connection, false);
 }
 
+bool TDataModule1::waitForLock(int attempt)
+{
+    Q_UNUSED(attempt);
+    if (!m_waiting) {
+        m_waiting = true;
+        m_waitClock.start();
+        // Only an operation has an end at which the windows are told the wait is over.
+        if (m_operationDepth > 0 && m_lockWaitHooks.started) {
+            m_lockWaitHooks.started();
+        }
+    }
+    const std::chrono::milliseconds limit = m_access == Access::Write ? m_lockWait.writes : m_lockWait.reads;
+    const qint64 left = qint64(limit.count()) - m_waitClock.elapsed();
+    if (left <= 0) {
+        m_gaveUp = true;
+        return false;
+    }
+    QThread::msleep(ulong(qBound<qint64>(1, qint64(m_lockWait.step.count()), left)));
+    if (m_operationDepth > 0 && m_lockWaitHooks.step) {
+        m_inWaitStep = true;
+        m_lockWaitHooks.step();
+        m_inWaitStep = false;
+    }
+    return true;
+}
+
 bool TDataModule1::open(QSqlDatabase &db, const QString &path, const QString &mode)
 {
     // A URI with an explicit mode: "rw" and "ro" fail on a missing file instead of creating it.
     const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
     db.setDatabaseName(url.toString(QUrl::FullyEncoded) + u"?mode=" + mode);
-    db.setConnectOptions(u"QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=" + QString::number(kBusyTimeoutMs));
+    db.setConnectOptions(u"QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=" + QString::number(m_lockWait.reads.count()));
     return db.open();
 }
 
-bool TDataModule1::openFailed(const QString &path, const QString &reason)
+bool TDataModule1::openRegister(const QString &path, const QString &mode, RegisterError &failure)
 {
-    m_connectionFailure = {path, reason, QString()};
-    m_error = connectionFailure();
-    return false;
+    QSqlDatabase db = database();
+    if (!open(db, path, mode)) {
+        failure = RegisterError::openFailed(path, db.lastError().text());
+        return false;
+    }
+    if (QString reason; !SqliteConnection::install(db, &m_busyHandler, &reason)) {
+        failure = reason.isEmpty() ? RegisterError::openFailedFor(path, u"Msg.Machine.DbDriverUnsupported")
+                                   : RegisterError::openFailed(path, reason);
+        db.close();
+        return false;
+    }
+    m_path = path;
+    return true;
 }
 
-bool TDataModule1::openFailedFor(const QString &path, QStringView reasonKey)
+bool TDataModule1::connectionFailed(const RegisterError &failure)
 {
-    m_connectionFailure = {path, QString(), reasonKey.toString()};
-    m_error = connectionFailure();
+    // A lock that outlasted the wait says more than the layer's text.
+    m_connectionFailure = m_gaveUp && !failure.path().isEmpty() ? RegisterError::locked(failure.path()) : failure;
+    m_error = m_connectionFailure;
     return false;
-}
-
-QString TDataModule1::connectionFailure() const
-{
-    const ConnectionFailure &failure = m_connectionFailure;
-    return MachineMessages::databaseOpenFailed(failure.path,
-                                               failure.reasonKey.isEmpty() ? failure.reason : T(failure.reasonKey));
 }
 
 bool TDataModule1::connectDatabase(const QString &path)
 {
+    Operation operation(*this, Access::Write);
     disconnectDatabase();
-    m_error.clear();
+    m_error = {};
     if (path.trimmed().isEmpty()) {
-        return openFailedFor(path, u"Msg.Machine.DbNoPath");
+        return connectionFailed(RegisterError::openFailedFor(path, u"Msg.Machine.DbNoPath"));
     }
     const QFileInfo info(path);
     if (!info.exists()) {
-        return openFailedFor(path, u"Msg.Machine.DbFileMissing");
+        return connectionFailed(RegisterError::openFailedFor(path, u"Msg.Machine.DbFileMissing"));
     }
     if (!info.isFile() || !info.isReadable()) {
-        return openFailedFor(path, u"Msg.Machine.DbFileUnreadable");
+        return connectionFailed(RegisterError::openFailedFor(path, u"Msg.Machine.DbFileUnreadable"));
+    }
+    if (RegisterError failure; !openRegister(path, QStringLiteral("rw"), failure)) {
+        return connectionFailed(failure);
     }
     QSqlDatabase db = database();
-    QString reason;
-    if (!open(db, path, QStringLiteral("rw"))) {
-        reason = db.lastError().text();
-    } else if (!MachineSchema::upgrade(db, &reason)) {
-        // upgrade() reads the file first, so a file that is no database fails here.
-    } else {
-        m_path = path;
-        return true;
+    // upgrade() reads the file first, so a file that is no database fails here.
+    if (QString reason; !MachineSchema::upgrade(db, &reason)) {
+        disconnectDatabase();
+        return connectionFailed(RegisterError::openFailed(path, reason));
     }
-    db.close();
-    return openFailed(path, reason);
+    m_networkFileSystem = NetworkFileSystem::of(path);
+    return true;
 }
 
 bool TDataModule1::createDatabase(const QString &path)
 {
+    Operation operation(*this, Access::Write);
     disconnectDatabase();
-    m_error.clear();
-    if (QFileInfo::exists(path)) {
-        return openFailedFor(path, u"Msg.Machine.DbFileExists");
+    m_error = {};
+    if (m_beforeCreate) {
+        m_beforeCreate(path);
     }
-    QSqlDatabase db = database();
-    QString reason;
-    if (!open(db, path, QStringLiteral("rwc"))) {
-        reason = db.lastError().text();
-    } else {
-        m_path = path;
-        MachineSchema::create(db, &reason);
+    // Made exclusively: a file that exists, or another workstation made a
+    // moment ago, is neither opened nor, on a failure, removed.
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        return connectionFailed(file.error() == QFileDevice::OpenError && QFileInfo::exists(path)
+                                    ? RegisterError::openFailedFor(path, u"Msg.Machine.DbFileExists")
+                                    : RegisterError::openFailed(path, file.errorString()));
     }
-    if (!reason.isEmpty()) {
+    file.close();
+    const std::optional<FileIdentity> made = identityOf(path);
+
+    RegisterError failure;
+    if (openRegister(path, QStringLiteral("rw"), failure)) {
+        QSqlDatabase db = database();
+        QString reason;
+        if (MachineSchema::create(db, &reason)) {
+            m_networkFileSystem = NetworkFileSystem::of(path);
+            return true;
+        }
         disconnectDatabase();
-        QFile::remove(path);
-        return openFailed(path, reason);
+        failure = RegisterError::openFailed(path, reason);
     }
-    return true;
+    // Only the empty file made above goes: one another workstation has
+    // written its register into since then stays.
+    if (made && identityOf(path) == made && QFileInfo(path).size() == 0) {
+        QFile::remove(path);
+    }
+    return connectionFailed(failure);
 }
 
 bool TDataModule1::connectAtStartup(ProgramSettings &settings)
@@ -190,9 +298,15 @@ bool TDataModule1::connectAtStartup(ProgramSettings &settings)
     }
 
     const QString path = defaultDatabasePath(settings.ProgramDir);
-    if (QFileInfo::exists(path) ? !connectDatabase(path) : !createDatabase(path)) {
+    bool connected = QFileInfo::exists(path) ? connectDatabase(path) : createDatabase(path);
+    if (!connected && m_connectionFailure.reasonKey() == u"Msg.Machine.DbFileExists") {
+        // Another workstation sharing this program directory made it first: use theirs.
+        connected = connectDatabase(path);
+    }
+    if (!connected) {
         return false;
     }
+    Operation operation(*this, Access::Write);
     QSqlDatabase db = database();
     if (QString reason; MachineSchema::isEmpty(db, &reason) || !reason.isEmpty()) {
         // A file of that name without the register (made by hand, say) gets it now.
@@ -201,7 +315,7 @@ bool TDataModule1::connectAtStartup(ProgramSettings &settings)
         }
         if (!reason.isEmpty()) {
             disconnectDatabase();
-            return openFailed(path, reason);
+            return connectionFailed(RegisterError::openFailed(path, reason));
         }
     }
 
@@ -215,6 +329,7 @@ void TDataModule1::disconnectDatabase()
 {
     database().close();
     m_path.clear();
+    m_networkFileSystem.clear();
 }
 
 bool TDataModule1::isConnected() const
@@ -224,7 +339,7 @@ bool TDataModule1::isConnected() const
 
 bool TDataModule1::probeDatabase(const QString &path)
 {
-    m_error.clear();
+    m_error = {};
     bool valid = false;
     if (QFileInfo(path).isFile()) {
         QSqlDatabase db = QSqlDatabase::database(m_probeConnection, false);
@@ -232,41 +347,52 @@ bool TDataModule1::probeDatabase(const QString &path)
         db.close();
     }
     if (!valid) {
-        m_error = MachineMessages::invalidDatabase(path);
+        m_error = RegisterError::notARegister(path);
     }
     return valid;
 }
 
 bool TDataModule1::switchDatabase(const QString &path, ProgramSettings &settings)
 {
-    m_error.clear();
+    m_error = {};
     IniFile ini(settings.transferIniPath());
     if (!ini.writeString(SettingsKeys::kDatabaseSection, SettingsKeys::kValue, path)) {
-        m_error = Messages::unableToWrite(ini);
+        m_error = RegisterError::composed(Messages::unableToWrite(ini));
         return false;
     }
     settings.DatabasePath = path;
     return connectDatabase(path);
 }
 
+bool TDataModule1::failed(const QSqlError &error)
+{
+    m_error = m_gaveUp || SqliteConnection::isLockConflict(error) ? RegisterError::locked(m_path)
+                                                                  : RegisterError::layer(error.text());
+    return false;
+}
+
 bool TDataModule1::run(QSqlQuery &query, const QString &statement, const QVariantList &values)
 {
-    m_error.clear();
+    m_error = {};
     if (!isConnected()) {
-        m_error = T(u"Msg.Machine.DbNotConnected");
+        m_error = RegisterError::notConnected();
+        return false;
+    }
+    if (m_inWaitStep) {
+        // Something the windows ran while this connection waits inside SQLite:
+        // the connection cannot take another statement until the wait is over.
+        m_error = RegisterError::locked(m_path);
         return false;
     }
     query.setForwardOnly(true);
     if (!query.prepare(statement)) {
-        m_error = query.lastError().text();
-        return false;
+        return failed(query.lastError());
     }
     for (const QVariant &value : values) {
         query.addBindValue(value);
     }
     if (!query.exec()) {
-        m_error = query.lastError().text();
-        return false;
+        return failed(query.lastError());
     }
     return true;
 }
@@ -281,12 +407,18 @@ bool TDataModule1::readMachines(const QString &statement, const QVariantList &va
     while (query.next()) {
         rows.append(MachineRow::fromQuery(query));
     }
+    if (query.lastError().isValid()) {
+        // A row that could not be fetched: a list cut short would pass for the whole one.
+        rows.clear();
+        return failed(query.lastError());
+    }
     return true;
 }
 
 bool TDataModule1::selectMachines(const QString &descriptionFilter, const QString &numberFilter,
                                   QList<MachineRow> &rows)
 {
+    Operation operation(*this, Access::Read);
     QString statement = sql({u"SELECT * FROM ", kMachinesTable, u" WHERE 1=1"});
     QVariantList values;
     if (const QString filter = descriptionFilter.trimmed(); !filter.isEmpty()) {
@@ -302,11 +434,13 @@ bool TDataModule1::selectMachines(const QString &descriptionFilter, const QStrin
 
 bool TDataModule1::selectAllMachines(QList<MachineRow> &rows)
 {
+    Operation operation(*this, Access::Read);
     return readMachines(sql({u"SELECT * FROM ", kMachinesTable}) + orderByNumber(), {}, rows);
 }
 
 bool TDataModule1::selectMachine(qint64 id, std::optional<MachineRow> &row)
 {
+    Operation operation(*this, Access::Read);
     row.reset();
     QSqlQuery query(database());
     if (!run(query, sql({u"SELECT * FROM ", kMachinesTable, u" WHERE ", kIdMaquina, u" = ?"}), {id})) {
@@ -320,12 +454,14 @@ bool TDataModule1::selectMachine(qint64 id, std::optional<MachineRow> &row)
 
 bool TDataModule1::deleteMachine(qint64 id)
 {
+    Operation operation(*this, Access::Write);
     QSqlQuery query(database());
     return run(query, sql({u"DELETE FROM ", kMachinesTable, u" WHERE ", kIdMaquina, u" = ?"}), {id});
 }
 
 bool TDataModule1::selectPathParameters(qint64 id, std::optional<PathParameters> &row)
 {
+    Operation operation(*this, Access::Read);
     row.reset();
     QSqlQuery query(database());
     if (!run(query, parameterSelect(kPathTable, kIdPath), {id})) {
@@ -339,6 +475,7 @@ bool TDataModule1::selectPathParameters(qint64 id, std::optional<PathParameters>
 
 bool TDataModule1::selectFtpParameters(qint64 id, std::optional<FtpParameters> &row)
 {
+    Operation operation(*this, Access::Read);
     row.reset();
     QSqlQuery query(database());
     if (!run(query, parameterSelect(kFtpTable, kIdFtp), {id})) {
@@ -354,6 +491,7 @@ bool TDataModule1::selectFtpParameters(qint64 id, std::optional<FtpParameters> &
 
 bool TDataModule1::selectSerialParameters(qint64 id, std::optional<SerialParameters> &row)
 {
+    Operation operation(*this, Access::Read);
     row.reset();
     QSqlQuery query(database());
     if (!run(query, parameterSelect(kSerialTable, kIdSerial), {id})) {
@@ -371,6 +509,7 @@ bool TDataModule1::selectSerialParameters(qint64 id, std::optional<SerialParamet
 bool TDataModule1::appendMachine(const QString &number, const QString &description, const QString &transferType,
                                  int picture, const QString &programsDir, qint64 &newId)
 {
+    Operation operation(*this, Access::Write);
     const QDateTime now = Clock::now();
     QSqlQuery query(database());
     const QString statement = sql({u"INSERT INTO ", kMachinesTable, u" (", kNumMaquina, u", ", kDscMaquina, u", ",
@@ -388,6 +527,7 @@ bool TDataModule1::appendMachine(const QString &number, const QString &descripti
 bool TDataModule1::updateMachine(qint64 id, const QString &number, const QString &description,
                                  const QString &transferType, int picture, const QString &programsDir)
 {
+    Operation operation(*this, Access::Write);
     QSqlQuery query(database());
     const QString statement = sql({u"UPDATE ", kMachinesTable, u" SET ", kNumMaquina, u" = ?, ", kDscMaquina, u" = ?, ",
                                    kTipoTransfer, u" = ?, ", kIdImagem, u" = ?, ", kDataAlteracao, u" = ?, ",
@@ -398,7 +538,7 @@ bool TDataModule1::updateMachine(qint64 id, const QString &number, const QString
     }
     if (query.numRowsAffected() == 0) {
         // Deleted on another workstation since it was read.
-        m_error = T(u"Msg.Machine.NotFound");
+        m_error = RegisterError::machineGone();
         return false;
     }
     return true;
@@ -406,6 +546,7 @@ bool TDataModule1::updateMachine(qint64 id, const QString &number, const QString
 
 bool TDataModule1::insertPathParameters(qint64 id, const PathParameters &values)
 {
+    Operation operation(*this, Access::Write);
     QSqlQuery query(database());
     return run(query, sql({u"INSERT INTO ", kPathTable, u" (", kIdMaquina, u", ", kPathDir, u") VALUES (?, ?)"}),
                {id, text(values.Directory)});
@@ -413,6 +554,7 @@ bool TDataModule1::insertPathParameters(qint64 id, const PathParameters &values)
 
 bool TDataModule1::updatePathParameters(qint64 id, const PathParameters &values)
 {
+    Operation operation(*this, Access::Write);
     QSqlQuery query(database());
     return run(query, sql({u"UPDATE ", kPathTable, u" SET ", kPathDir, u" = ? WHERE ", kIdMaquina, u" = ?"}),
                {text(values.Directory), id});
@@ -420,6 +562,7 @@ bool TDataModule1::updatePathParameters(qint64 id, const PathParameters &values)
 
 bool TDataModule1::insertFtpParameters(qint64 id, const FtpParameters &values)
 {
+    Operation operation(*this, Access::Write);
     QSqlQuery query(database());
     const QString statement
         = sql({u"INSERT INTO ", kFtpTable, u" (", kIdMaquina, u", ", kFtpDir, u", ", kFtpHost, u", ", kFtpUser, u", ",
@@ -431,6 +574,7 @@ bool TDataModule1::insertFtpParameters(qint64 id, const FtpParameters &values)
 
 bool TDataModule1::updateFtpParameters(qint64 id, const FtpParameters &values)
 {
+    Operation operation(*this, Access::Write);
     QSqlQuery query(database());
     const QString statement = sql({u"UPDATE ", kFtpTable, u" SET ", kFtpDir, u" = ?, ", kFtpHost, u" = ?, ", kFtpUser,
                                    u" = ?, ", kFtpPassword, u" = ?, ", kFtpPort, u" = ? WHERE ", kIdMaquina, u" = ?"});
@@ -441,6 +585,7 @@ bool TDataModule1::updateFtpParameters(qint64 id, const FtpParameters &values)
 
 bool TDataModule1::insertSerialParameters(qint64 id, const SerialParameters &values)
 {
+    Operation operation(*this, Access::Write);
     QSqlQuery query(database());
     const QString statement = sql({u"INSERT INTO ", kSerialTable, u" (", kIdMaquina, u", ", kSerialVelocidade, u", ",
                                    kSerialBitDados, u", ", kSerialParidade, u", ", kSerialBitParada, u", ", kSerialCrLf,
@@ -452,6 +597,7 @@ bool TDataModule1::insertSerialParameters(qint64 id, const SerialParameters &val
 
 bool TDataModule1::updateSerialParameters(qint64 id, const SerialParameters &values)
 {
+    Operation operation(*this, Access::Write);
     QSqlQuery query(database());
     const QString statement
         = sql({u"UPDATE ", kSerialTable, u" SET ", kSerialVelocidade, u" = ?, ", kSerialBitDados, u" = ?, ",
@@ -464,15 +610,22 @@ bool TDataModule1::updateSerialParameters(qint64 id, const SerialParameters &val
 
 bool TDataModule1::inTransaction(const std::function<bool()> &statements)
 {
-    QSqlDatabase db = database();
-    if (!db.isOpen() || !db.transaction()) {
-        return statements();
+    Operation operation(*this, Access::Write);
+    const auto control = [this](QStringView statement) {
+        QSqlQuery query(database());
+        return run(query, statement.toString(), {});
+    };
+    // IMMEDIATE takes the write lock before the first statement: a transaction
+    // that began as a reader could find another writer ahead of it halfway and
+    // could then neither wait nor go on.
+    if (!control(u"BEGIN IMMEDIATE")) {
+        return false;
     }
-    if (statements() && db.commit()) {
+    if (statements() && control(u"COMMIT")) {
         return true;
     }
-    const QString error = m_error.isEmpty() ? db.lastError().text() : m_error;
-    db.rollback();
+    const RegisterError error = m_error;
+    control(u"ROLLBACK");
     m_error = error;
     return false;
 }
@@ -553,6 +706,7 @@ bool TDataModule1::updateMachineWithParameters(qint64 id, const MachineForm &for
 
 bool TDataModule1::readMachineForm(qint64 id, MachineForm &form)
 {
+    Operation operation(*this, Access::Read);
     using namespace SerialCodes;
     form = MachineForm {};
     std::optional<MachineRow> row;
@@ -615,6 +769,7 @@ bool TDataModule1::readMachineForm(qint64 id, MachineForm &form)
 
 bool TDataModule1::readTransferParameters(CurrentMachine &machine)
 {
+    Operation operation(*this, Access::Read);
     bool isNumber = false;
     const qint64 id = machine.Id.toLongLong(&isNumber);
     // An identifier that is no number matches no row: the parameters read as empty.

@@ -3,16 +3,21 @@
 #include "machines/CurrentMachine.h"
 #include "machines/MachineForm.h"
 #include "machines/MachineRow.h"
+#include "machines/RegisterError.h"
+#include "machines/SqliteConnection.h"
 #include "machines/TransferParameters.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QVariantList>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
 class QSqlDatabase;
+class QSqlError;
 class QSqlQuery;
 struct ProgramSettings;
 
@@ -23,8 +28,10 @@ struct ProgramSettings;
 /// its own, so several can be open at once.
 ///
 /// Every value reaches a statement as a bound parameter. Each operation
-/// returns false on failure and leaves the database layer's text in
-/// errorString(); nothing is caught or rolled back beyond that.
+/// returns false on failure and describes it in error() (errorString() in the
+/// current language). An operation that finds the register locked by another
+/// workstation waits for it in steps (see LockWait) and then fails as Locked.
+/// The register window's writes run in one transaction each: all or nothing.
 class TDataModule1
 {
 public:
@@ -33,8 +40,31 @@ public:
     TDataModule1(const TDataModule1 &) = delete;
     TDataModule1 &operator=(const TDataModule1 &) = delete;
 
-    /// How long a statement waits for another workstation's write to end.
-    static constexpr int kBusyTimeoutMs = 5000;
+    /// How long an operation waits for another workstation's lock on the
+    /// register before it fails as Locked, and how often it looks again.
+    struct LockWait
+    {
+        std::chrono::milliseconds reads {5000};
+        std::chrono::milliseconds writes {15000};
+        std::chrono::milliseconds step {100};
+    };
+    void setLockWait(const LockWait &wait) { m_lockWait = wait; }
+    const LockWait &lockWait() const { return m_lockWait; }
+
+    /// What the windows do while an operation waits for a lock: \a started
+    /// when it first finds the register locked, \a step after each further
+    /// step of the wait, \a ended when that operation is over. Each may be empty.
+    struct LockWaitHooks
+    {
+        std::function<void()> started;
+        std::function<void()> step;
+        std::function<void()> ended;
+    };
+    void setLockWaitHooks(LockWaitHooks hooks) { m_lockWaitHooks = std::move(hooks); }
+
+    /// Runs \a hook right before createDatabase() makes its file: the moment at
+    /// which another workstation may make the same file. Tests stand a peer in there.
+    void setBeforeCreateHook(std::function<void(const QString &path)> hook) { m_beforeCreate = std::move(hook); }
 
     /// The file a fresh installation uses: \a programDir + "VORNMachines.db".
     static QString defaultDatabasePath(const QString &programDir);
@@ -53,14 +83,19 @@ public:
     /// the connection stays closed.
     bool connectDatabase(const QString &path);
 
-    /// Creates a new database file holding the empty register; fails when the
-    /// file already exists.
+    /// Creates a new database file holding the empty register. The file is
+    /// made exclusively: when it exists, or appears meanwhile, nothing is
+    /// opened and the failure's reason is DbFileExists. On a later failure only
+    /// the still empty file this call made is removed.
     bool createDatabase(const QString &path);
 
     void disconnectDatabase();
     bool isConnected() const;
     /// The path of the open database, empty when closed.
     QString databasePath() const { return m_path; }
+    /// The network file system the open database lies on ("NFS", "CIFS/SMB", …),
+    /// empty when it is local or none is open.
+    QString networkFileSystem() const { return m_networkFileSystem; }
 
     /// Checks a candidate file on a connection of its own: true only for an
     /// SQLite database holding the four tables with their columns. Otherwise
@@ -73,18 +108,21 @@ public:
     /// reconnects. When the settings file cannot be written nothing changes.
     bool switchDatabase(const QString &path, ProgramSettings &settings);
 
-    QString errorString() const { return m_error; }
+    /// The last operation's failure, and its text in the current language.
+    const RegisterError &error() const { return m_error; }
+    QString errorString() const { return m_error.text(); }
 
-    /// The report of the last failed connection as errorString() gave it,
-    /// composed again from the current text table: a connection made before
-    /// the table was loaded can be reported in the chosen language later.
-    QString connectionFailure() const;
+    /// The report of the last failed connection, composed from the current
+    /// text table: a connection made before the table was loaded can be
+    /// reported in the chosen language later.
+    QString connectionFailure() const { return m_connectionFailure.text(); }
 
     // --- Statements ----------------------------------------------------
 
     /// The machine list: machines whose description and number contain the
-    /// trimmed filters ("%" and "_" are wildcards; an empty filter imposes
-    /// nothing), ordered by number as text.
+    /// trimmed filters without regard to the case of any letter ("%" and "_"
+    /// are wildcards; an empty filter imposes nothing), ordered by number as
+    /// text, again without regard to case.
     bool selectMachines(const QString &descriptionFilter, const QString &numberFilter, QList<MachineRow> &rows);
     /// Every machine, ordered by number as text (the chooser list).
     bool selectAllMachines(QList<MachineRow> &rows);
@@ -141,28 +179,45 @@ public:
     bool readTransferParameters(CurrentMachine &machine);
 
 private:
+    enum class Access { Read, Write };
+    /// One operation of the register, from its first statement to its end:
+    /// how long it may wait for a lock, and where that wait ends.
+    class Operation;
+
     QSqlDatabase database() const;
     bool open(QSqlDatabase &db, const QString &path, const QString &mode);
+    /// Opens the main connection to \a path and prepares it for the register's statements.
+    bool openRegister(const QString &path, const QString &mode, RegisterError &failure);
     bool run(QSqlQuery &query, const QString &sql, const QVariantList &values);
-    /// Fails a connection to \a path for the database layer's \a reason.
-    bool openFailed(const QString &path, const QString &reason);
-    /// Fails a connection to \a path for the reason of catalogue key \a reasonKey.
-    bool openFailedFor(const QString &path, QStringView reasonKey);
+    /// Describes the failure of a statement: a lock conflict or the layer's text.
+    bool failed(const QSqlError &error);
+    /// Fails a connection with \a failure.
+    bool connectionFailed(const RegisterError &failure);
+    /// Asked by SQLite while a statement finds the register locked.
+    bool waitForLock(int attempt);
     bool readMachines(const QString &sql, const QVariantList &values, QList<MachineRow> &rows);
     bool appendMachineWithParameters(const MachineForm &form, qint64 &newId);
     bool updateMachineWithParameters(qint64 id, const MachineForm &form);
-    /// Runs \a statements as one transaction: all of their changes or none.
+    /// Runs \a statements as one transaction: all of their changes or none. The
+    /// write lock is taken first, waiting for other workstations; a transaction
+    /// that cannot begin runs nothing.
     bool inTransaction(const std::function<bool()> &statements);
 
     QString m_connection;
     QString m_probeConnection;
     QString m_path;
-    QString m_error;
-    struct ConnectionFailure
-    {
-        QString path;
-        QString reason; ///< the layer's own text, or empty
-        QString reasonKey; ///< or the catalogue key of the reason
-    };
-    ConnectionFailure m_connectionFailure;
+    QString m_networkFileSystem;
+    RegisterError m_error;
+    RegisterError m_connectionFailure;
+
+    LockWait m_lockWait;
+    LockWaitHooks m_lockWaitHooks;
+    SqliteConnection::BusyHandler m_busyHandler;
+    int m_operationDepth = 0;
+    Access m_access = Access::Read;
+    bool m_waiting = false; ///< the current operation has found the register locked
+    bool m_gaveUp = false; ///< and has waited as long as it may
+    bool m_inWaitStep = false; ///< the windows are running their step of a wait
+    QElapsedTimer m_waitClock;
+    std::function<void(const QString &)> m_beforeCreate;
 };

@@ -37,9 +37,19 @@ CurrentMachine *TransferDispatch::machine() const
     return current && !current->TransferType.isEmpty() ? current : nullptr;
 }
 
+CurrentMachine *TransferDispatch::machineForButton() const
+{
+    const CurrentMachine *current = m_inputs.currentMachine ? m_inputs.currentMachine() : nullptr;
+    if (!current || current->isEmpty()) {
+        MessageBoxes::show(m_parent, T(u"Msg.Main.NoMachineSelected"));
+        return nullptr;
+    }
+    return machine();
+}
+
 void TransferDispatch::SpeedButton4Click()
 {
-    if (!machine()) {
+    if (!machineForButton()) {
         return;
     }
     const QString selected = m_inputs.selectedBrowserPath ? m_inputs.selectedBrowserPath() : QString();
@@ -54,7 +64,7 @@ void TransferDispatch::SpeedButton4Click()
 
 void TransferDispatch::SpeedButton31Click()
 {
-    if (!machine()) {
+    if (!machineForButton()) {
         return;
     }
     const QString fileName = m_inputs.currentFileName ? m_inputs.currentFileName() : QString();
@@ -73,7 +83,7 @@ void TransferDispatch::SpeedButton31Click()
 
 void TransferDispatch::SpeedButton19Click()
 {
-    if (machine()) {
+    if (machineForButton()) {
         transfer(QString(), true);
     }
 }

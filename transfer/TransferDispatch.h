@@ -60,6 +60,9 @@ public:
     /// \a database is read at every transfer; messages are shown over \a parent.
     TransferDispatch(TDataModule1 &database, Inputs inputs, TransferWindows windows, QWidget *parent = nullptr);
 
+    /// The three buttons first need a current machine: without one they say
+    /// that no machine is selected and do nothing more.
+    ///
     /// "Transferir Programa" of the file browser page: sends the selected
     /// file. Nothing selected is reported; a selected folder does nothing.
     void SpeedButton4Click();
@@ -84,6 +87,8 @@ public:
 private:
     /// The current machine when it has a transfer type; nullptr otherwise.
     CurrentMachine *machine() const;
+    /// The current machine for a button; nullptr, after saying so when there is no machine at all.
+    CurrentMachine *machineForButton() const;
     bool handOver(const WindowHook &window, const QString &file, bool receive);
 
     TDataModule1 &m_database;

@@ -12,6 +12,7 @@
 #include "machines/MachineListPane.h"
 #include "machines/MachinePanelList.h"
 #include "machines/MachineRegister.h"
+#include "machines/NetworkFileSystem.h"
 #include "machines/TDataModule1.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFiles.h"
@@ -319,44 +320,129 @@ private Q_SLOTS:
                  QStringLiteral("ATTENTION: No open File to apply the Function \"Add or Remove Spaces\"."));
     }
 
+    /// Makes a register at \a file holding lathes with the numbers \a numbers.
+    static void makeRegister(const QString &file, const QStringList &numbers, const QString &programsDir)
+    {
+        TDataModule1 module;
+        QVERIFY(module.createDatabase(file));
+        for (const QString &number : numbers) {
+            MachineForm form;
+            form.Number = number;
+            form.Description = u"Lathe " + number;
+            form.PictureIndex = 4;
+            form.ProgramsDir = programsDir;
+            form.TransferTypeIndex = 1;
+            form.MachineDir = programsDir;
+            qint64 id = 0;
+            QVERIFY(module.registerMachine(form, id));
+        }
+    }
+
+    /// Switches the running program to the register \a file through the settings window.
+    static void switchTo(ProgramWindows &windows, ScriptedDialogs &dialogs, const QString &file)
+    {
+        windows.config->prepare();
+        dialogs.chooseNext(file);
+        windows.config->BitBtn2Click();
+        windows.config->BitBtn1Click();
+        QCOMPARE(windows.machines->DataModule1.databasePath(), file);
+    }
+
+    /// The texts of the message log's entries and their detail lines.
+    static QStringList logTexts(const ProgramWindows &windows)
+    {
+        QStringList texts;
+        QTreeWidget *tree = windows.messages->tree();
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            texts << tree->topLevelItem(i)->text(0);
+            for (int j = 0; j < tree->topLevelItem(i)->childCount(); ++j) {
+                texts << tree->topLevelItem(i)->child(j)->text(0);
+            }
+        }
+        return texts;
+    }
+
     void switchingTheDatabaseReloadsTheListsAndTheCurrentMachine()
     {
         ScriptedDialogs dialogs;
         const auto dir = programDir("EN");
         const QString other = dir->filePath(QStringLiteral("other.db"));
-        {
-            TDataModule1 module;
-            QVERIFY(module.createDatabase(other));
-            for (const char *number : {"20", "10"}) {
-                MachineForm form;
-                form.Number = QString::fromLatin1(number);
-                form.Description = u"Lathe " + form.Number;
-                form.PictureIndex = 4;
-                form.ProgramsDir = dir->path();
-                form.TransferTypeIndex = 1;
-                form.MachineDir = dir->path();
-                qint64 id = 0;
-                QVERIFY(module.registerMachine(form, id));
-            }
-        }
+        makeRegister(other, {QStringLiteral("20"), QStringLiteral("10")}, dir->path());
         auto windows = std::make_unique<ProgramWindows>(ProgramWindows::Options {dir->path(), 0ms, true});
         windows->main->show();
         QTRY_VERIFY(windows->main->startupCompleted());
         QVERIFY(windows->machineList->list()->machines().isEmpty());
         QVERIFY(windows->machines->CurrentMachine.isEmpty());
-        windows->main->findChild<QLineEdit *>(QStringLiteral("Edit3"))->setText(QStringLiteral("no such machine"));
+        // The filter stays as typed and the new register is searched with it.
+        QLineEdit *name = windows->main->findChild<QLineEdit *>(QStringLiteral("Edit3"));
+        name->setText(QStringLiteral("lathe 2"));
 
-        windows->config->prepare();
-        dialogs.chooseNext(other);
-        windows->config->BitBtn2Click();
-        windows->config->BitBtn1Click();
+        switchTo(*windows, dialogs, other);
 
-        QCOMPARE(windows->machines->DataModule1.databasePath(), other);
-        QVERIFY(windows->main->findChild<QLineEdit *>(QStringLiteral("Edit3"))->text().isEmpty());
-        QCOMPARE(windows->machineList->list()->machines().size(), 2);
+        QCOMPARE(name->text(), QStringLiteral("lathe 2"));
+        QCOMPARE(windows->machineList->list()->machines().size(), 1);
+        QCOMPARE(windows->machineList->list()->machines()[0].Number, QStringLiteral("20"));
         QCOMPARE(windows->machines->CurrentMachine.Number, QStringLiteral("10"));
         QCOMPARE(windows->main->findChild<QLabel *>(QStringLiteral("ValueDescription"))->text(),
                  QStringLiteral("Lathe 10"));
+        QVERIFY(dialogs.shown().isEmpty());
+    }
+
+    void switchingToAnEmptyRegisterLeavesNoMachineCurrent()
+    {
+        ScriptedDialogs dialogs;
+        const auto dir = programDir("EN");
+        const QString empty = dir->filePath(QStringLiteral("empty.db"));
+        makeRegister(empty, {}, dir->path());
+        makeRegister(dir->filePath(QStringLiteral("VORNMachines.db")), {QStringLiteral("10")}, dir->path());
+        auto windows = std::make_unique<ProgramWindows>(ProgramWindows::Options {dir->path(), 0ms, true});
+        windows->main->show();
+        QTRY_VERIFY(windows->main->startupCompleted());
+        QCOMPARE(windows->machines->CurrentMachine.Number, QStringLiteral("10"));
+
+        switchTo(*windows, dialogs, empty);
+
+        QVERIFY(windows->machines->CurrentMachine.isEmpty());
+        QVERIFY(windows->machineList->list()->machines().isEmpty());
+        for (const char *value : {"ValueNumber", "ValueDescription", "ValueProgramsDir", "ValueTransferType"}) {
+            QCOMPARE(windows->main->findChild<QLabel *>(QString::fromLatin1(value))->text(),
+                     QStringLiteral("--------------------"));
+        }
+        QVERIFY(windows->main->findChild<QLabel *>(QStringLiteral("ImageMachine"))->pixmap().isNull());
+        QVERIFY(dialogs.shown().isEmpty());
+        for (const char *button : {"SpeedButton4", "SpeedButton19"}) {
+            windows->main->ribbonButton(QString::fromLatin1(button))->click();
+        }
+        QCOMPARE(dialogs.shownTexts(),
+                 QStringList(2, QStringLiteral("INFORMATION: No machine is selected. Please select a machine first.")));
+    }
+
+    void aRegisterOnANetworkMountIsNotedInTheMessageLog()
+    {
+        ScriptedDialogs dialogs;
+        const auto dir = programDir("EN");
+        const QString shared = dir->filePath(QStringLiteral("shared.db"));
+        makeRegister(shared, {QStringLiteral("10")}, dir->path());
+        makeRegister(dir->filePath(QStringLiteral("VORNMachines.db")), {QStringLiteral("10")}, dir->path());
+        // The temporary folder is local: nothing to note at start-up.
+        auto windows = std::make_unique<ProgramWindows>(ProgramWindows::Options {dir->path(), 0ms, true});
+        windows->main->show();
+        QTRY_VERIFY(windows->main->startupCompleted());
+        QVERIFY(logTexts(*windows).isEmpty());
+
+        // The same folder seen through a CIFS mount.
+        NetworkFileSystem::setTypeSource([](const QString &) { return std::optional<qint64>(0xFF534D42); });
+        switchTo(*windows, dialogs, shared);
+        NetworkFileSystem::setTypeSource({});
+        const QStringList texts = logTexts(*windows);
+        QCOMPARE(texts.size(), 4);
+        QVERIFY2(texts[0].endsWith(u" - Machine register on a network file system"), qPrintable(texts[0]));
+        QCOMPARE(texts.mid(1),
+                 (QStringList {u"Register file: " + shared,
+                               QStringLiteral("File system: CIFS/SMB. SQLite locks the register only as reliably as "
+                                              "this mount handles byte-range locks."),
+                               QStringLiteral("Safe options: README.md, section \"The machine register on a network "
+                                              "share\".")}));
         QVERIFY(dialogs.shown().isEmpty());
     }
 

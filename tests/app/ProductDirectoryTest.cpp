@@ -7,10 +7,12 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TestFiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -65,7 +67,7 @@ private Q_SLOTS:
         m_windows.reset();
     }
 
-    void emptyFieldsAreReportedInOrder_data()
+    void fieldsAreCheckedInOrder_data()
     {
         QTest::addColumn<QString>("customer");
         QTest::addColumn<QString>("product");
@@ -84,9 +86,30 @@ private Q_SLOTS:
         QTest::newRow("revision blank") << QStringLiteral("ACME") << QStringLiteral("123") << QStringLiteral(" ")
                                         << QStringLiteral("ERROR: Please fill the \"Product Review\" field.")
                                         << QStringLiteral("Edit4");
+        // Each text names one folder: a "/" would nest folders or leave the program directory.
+        const QString slashInCustomer
+            = QStringLiteral("ERROR: The \"Customer or Company\" field must not contain \"/\".");
+        const QString slashInProduct = QStringLiteral("ERROR: The \"Product Number\" field must not contain \"/\".");
+        QTest::newRow("nested customer") << QStringLiteral("ACME/Line 2") << QStringLiteral("7") << QStringLiteral("C")
+                                         << slashInCustomer << QStringLiteral("Edit2");
+        QTest::newRow("customer leaving the program directory")
+            << QStringLiteral("../ACME") << QStringLiteral("1") << QStringLiteral("A") << slashInCustomer
+            << QStringLiteral("Edit2");
+        QTest::newRow("customer nested, second level too long")
+            << u"ACME/" + QString(300, u'X') << QStringLiteral("1") << QStringLiteral("A") << slashInCustomer
+            << QStringLiteral("Edit2");
+        QTest::newRow("product number with a slash")
+            << QStringLiteral("ACME") << QStringLiteral("12/7") << QStringLiteral("C") << slashInProduct
+            << QStringLiteral("Edit3");
+        QTest::newRow("product number before revision")
+            << QStringLiteral("ACME") << QStringLiteral("7/") << QStringLiteral("B/") << slashInProduct
+            << QStringLiteral("Edit3");
+        QTest::newRow("revision with a slash")
+            << QStringLiteral("ACME") << QStringLiteral("7") << QStringLiteral("/")
+            << QStringLiteral("ERROR: The \"Product Review\" field must not contain \"/\".") << QStringLiteral("Edit4");
     }
 
-    void emptyFieldsAreReportedInOrder()
+    void fieldsAreCheckedInOrder()
     {
         QFETCH(QString, customer);
         QFETCH(QString, product);
@@ -101,6 +124,7 @@ private Q_SLOTS:
         QCOMPARE(dialogs.shownTexts(), QStringList {message});
         QCOMPARE(m_window->focusWidget()->objectName(), focus);
         QCOMPARE(m_window->result(), int(QDialog::Rejected));
+        QVERIFY(QDir(cnc.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
     }
 
     void createsTheTrimmedDirectoryAndMovesTheBrowser()
@@ -115,12 +139,28 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(directory).isDir());
         QCOMPARE(m_browser->currentFolder(), directory);
         QCOMPARE(m_window->result(), int(QDialog::Accepted));
+        QCOMPARE(entries(), QStringList {QStringLiteral("ACME_123_B")});
+    }
 
-        // A customer text with "/" nests folders.
-        registerProduct(QStringLiteral("ACME/Line 2"), QStringLiteral("7"), QStringLiteral("C"));
-        QVERIFY(QFileInfo(m_programsDir + u"ACME/Line 2_7_C").isDir());
-        QCOMPARE(m_browser->currentFolder(), QString(m_programsDir + u"ACME/Line 2_7_C"));
-        QCOMPARE(entries(), (QStringList {QStringLiteral("ACME"), QStringLiteral("ACME_123_B")}));
+    void aMachineWithoutAProgramDirectoryIsRefused()
+    {
+        // A machine stored with an empty program directory is current with "/".
+        ScriptedDialogs dialogs;
+        const QString customer = u"vorn-test-" + QString::number(QCoreApplication::applicationPid());
+        const QString atRoot = u'/' + customer + u"_123_B";
+        QVERIFY(!QFileInfo::exists(atRoot));
+        // Should the window create it after all, the test takes it away again.
+        const auto cleanUp = qScopeGuard([&] { QDir().rmdir(atRoot); });
+        for (const QString &programsDir : {QStringLiteral("/"), QStringLiteral(" /")}) {
+            m_programsDir = programsDir;
+            registerProduct(customer, QStringLiteral("123"), QStringLiteral("B"));
+            QCOMPARE(dialogs.shownTexts().last(),
+                     QStringLiteral("ERROR: The \"Program Directory\" field is empty: the current machine has no "
+                                    "program directory. Set one in the machine register first."));
+            QCOMPARE(m_window->result(), int(QDialog::Rejected));
+            QVERIFY(!QFileInfo::exists(atRoot));
+        }
+        QCOMPARE(dialogs.shown().size(), 2);
     }
 
     void anExistingDirectoryIsReported()
@@ -153,8 +193,6 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("customer");
         QTest::newRow("name too long") << QString(300, u'X');
-        QTest::newRow("nested, second level too long") << u"ACME/" + QString(300, u'X');
-        QTest::newRow("leaves the program directory") << QStringLiteral("../ACME");
     }
 
     void aDirectoryThatCannotBeMadeIsReportedAndNothingIsLeft()

@@ -4,10 +4,13 @@
 #include "i18n/Catalogue.h"
 #include "machines/MachineSchema.h"
 #include "machines/TDataModule1.h"
+#include "support/RegisterPeer.h"
 #include "support/TestFiles.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -16,8 +19,37 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace {
+
+/// What the windows are told while an operation waits for a lock.
+struct WaitLog
+{
+    int started = 0;
+    int steps = 0;
+    int ended = 0;
+    std::function<void()> onStep;
+
+    TDataModule1::LockWaitHooks hooks()
+    {
+        return {[this] { ++started; },
+                [this] {
+                    ++steps;
+                    if (onStep) {
+                        onStep();
+                    }
+                },
+                [this] {
+                    ++ended;
+                }};
+    }
+};
 
 /// A fresh installation in a temporary program directory, connected.
 class DataModuleTest : public ::testing::Test
@@ -606,6 +638,256 @@ TEST_F(DataModuleTest, SeveralModulesShareOneFile)
     qint64 id = 0;
     ASSERT_TRUE(other.registerMachine(directoryForm(u"8"_s, u"From another workstation"_s), id));
     EXPECT_EQ(numbers({}, {}), QStringList {u"8"_s});
+}
+
+TEST_F(DataModuleTest, FiltersAndOrderIgnoreTheCaseOfEveryLetter)
+{
+    add(directoryForm(u"Ñ-1"_s, u"PRECISÃO"_s));
+    add(directoryForm(u"é-2"_s, u"Torno CNC"_s));
+    add(directoryForm(u"ç-3"_s, u"Fresadora AÇO 50%"_s));
+    add(directoryForm(u"É-4"_s, u"Máquina de precisão"_s));
+    add(directoryForm(u"ñ-5"_s, u"torno"_s));
+
+    // By number as text with the case of every letter folded: ç, é, ñ.
+    const QStringList all = {u"ç-3"_s, u"é-2"_s, u"É-4"_s, u"Ñ-1"_s, u"ñ-5"_s};
+    EXPECT_EQ(numbers({}, {}), all);
+    QList<MachineRow> chooser;
+    ASSERT_TRUE(m_module.selectAllMachines(chooser));
+    QStringList chooserNumbers;
+    for (const MachineRow &row : chooser) {
+        chooserNumbers << row.Number;
+    }
+    EXPECT_EQ(chooserNumbers, all);
+
+    struct Case
+    {
+        QString description;
+        QString number;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {u"precisão"_s, {}, {u"É-4"_s, u"Ñ-1"_s}},
+        {u"PRECISÃO"_s, {}, {u"É-4"_s, u"Ñ-1"_s}},
+        {u"Precisa\u0303o"_s, {}, {u"É-4"_s, u"Ñ-1"_s}}, // the tilde typed as a combining accent
+        {u"precisao"_s, {}, {}}, // accents still count
+        {u"aço"_s, {}, {u"ç-3"_s}},
+        {u"AÇO"_s, {}, {u"ç-3"_s}},
+        {u"TORNO"_s, {}, {u"é-2"_s, u"ñ-5"_s}},
+        {u"MÁQUINA"_s, {}, {u"É-4"_s}},
+        {{}, u"ñ"_s, {u"Ñ-1"_s, u"ñ-5"_s}},
+        {{}, u"Ñ"_s, {u"Ñ-1"_s, u"ñ-5"_s}},
+        {{}, u"É"_s, {u"é-2"_s, u"É-4"_s}},
+        {{}, u"Ç-3"_s, {u"ç-3"_s}},
+        {u"aço%50"_s, {}, {u"ç-3"_s}}, // a typed "%" stays a wildcard
+        {u"AÇO 50%"_s, {}, {u"ç-3"_s}},
+        {u"torno"_s, u"Ñ"_s, {u"ñ-5"_s}},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(numbers(c.description, c.number), c.expected)
+            << c.description.toStdString() << " / " << c.number.toStdString();
+    }
+}
+
+/// The register while another workstation holds its lock: each operation
+/// waits as long as its kind allows, then fails naming the file, and leaves
+/// the register as it was.
+TEST_F(DataModuleTest, ALockedRegisterFailsClearlyAfterItsWaitAndChangesNothing)
+{
+    const qint64 existing = add(directoryForm(u"1"_s, u"Mill"_s));
+    MachineForm changed = directoryForm(u"1"_s, u"Mill changed"_s);
+    changed.TransferTypeIndex = 3;
+    changed.FtpHost = u"10.0.0.1"_s;
+
+    struct Case
+    {
+        const char *name;
+        QStringList peerHolds;
+        bool write;
+        std::function<bool(TDataModule1 &)> action;
+    };
+    const QStringList writing = {u"BEGIN IMMEDIATE"_s, u"UPDATE VORN_MAQUINAS SET DSC_MAQUINA = DSC_MAQUINA"_s};
+    const QStringList reading = {u"BEGIN"_s, u"SELECT COUNT(*) FROM VORN_MAQUINAS"_s};
+    const QStringList exclusive = {u"BEGIN EXCLUSIVE"_s};
+    const Case cases[] = {
+        {"register while another writes", writing, true,
+         [](TDataModule1 &m) {
+             qint64 id = -1;
+             const bool ok = m.registerMachine(directoryForm(u"2"_s, u"Lathe"_s), id);
+             EXPECT_EQ(id, 0);
+             return ok;
+         }},
+        {"register while another reads on", reading, true,
+         [](TDataModule1 &m) {
+             qint64 id = -1;
+             return m.registerMachine(directoryForm(u"2"_s, u"Lathe"_s), id);
+         }},
+        {"change while another writes", writing, true,
+         [&](TDataModule1 &m) {
+             return m.saveMachine(existing, changed);
+         }},
+        {"delete while another writes", writing, true,
+         [&](TDataModule1 &m) {
+             return m.deleteMachine(existing);
+         }},
+        {"list while another holds it alone", exclusive, false,
+         [](TDataModule1 &m) {
+             QList<MachineRow> rows;
+             return m.selectMachines(u"mill"_s, {}, rows);
+         }},
+        {"transfer parameters while another holds it alone", exclusive, false,
+         [&](TDataModule1 &m) {
+             CurrentMachine machine;
+             machine.Id = QString::number(existing);
+             machine.TransferType = u"DIRLOCAL"_s;
+             return m.readTransferParameters(machine);
+         }},
+    };
+    const QString message = u"ERROR: The machine register \""_s + m_module.databasePath()
+        + u"\" is locked: another workstation is writing to it.\nNothing was changed. Please try again in a moment."_s;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WaitLog log;
+        m_module.setLockWaitHooks(log.hooks());
+        // The other kind's wait is far longer than the test may take: the
+        // operation must give up after its own.
+        const auto own = 400ms;
+        m_module.setLockWait({c.write ? 60s : own, c.write ? own : 60s, 20ms});
+        RegisterPeer peer(m_module.databasePath());
+        ASSERT_TRUE(peer.hold(c.peerHolds)) << peer.errorString().toStdString();
+
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(c.action(m_module));
+        const qint64 waited = clock.elapsed();
+        EXPECT_GE(waited, qint64(own.count()));
+        EXPECT_LT(waited, 30000);
+        EXPECT_EQ(m_module.error().kind(), RegisterError::Kind::Locked);
+        EXPECT_EQ(m_module.errorString(), message);
+        EXPECT_EQ(log.started, 1);
+        EXPECT_GE(log.steps, 2);
+        EXPECT_EQ(log.ended, 1);
+
+        ASSERT_TRUE(peer.release()) << peer.errorString().toStdString();
+        EXPECT_EQ(numbers({}, {}), QStringList {u"1"_s});
+        std::optional<MachineRow> row;
+        ASSERT_TRUE(m_module.selectMachine(existing, row));
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->Description, u"Mill"_s);
+        EXPECT_EQ(raw(u"SELECT COUNT(*) FROM VORN_PATH"_s).value(0).value(0).toInt(), 1);
+        EXPECT_EQ(raw(u"SELECT COUNT(*) FROM VORN_FTP"_s).value(0).value(0).toInt(), 0);
+        m_module.setLockWaitHooks({});
+    }
+}
+
+TEST_F(DataModuleTest, AWriteGoesThroughWhenTheOtherWorkstationFinishesInTime)
+{
+    RegisterPeer peer(m_module.databasePath());
+    ASSERT_TRUE(peer.holdWriteLock()) << peer.errorString().toStdString();
+    WaitLog log;
+    log.onStep = [&] {
+        if (log.steps == 3) {
+            peer.release();
+        }
+    };
+    m_module.setLockWaitHooks(log.hooks());
+    m_module.setLockWait({5s, 60s, 20ms});
+    qint64 id = 0;
+    EXPECT_TRUE(m_module.registerMachine(directoryForm(u"7"_s, u"Mill"_s), id)) << m_module.errorString().toStdString();
+    EXPECT_GT(id, 0);
+    EXPECT_EQ(log.started, 1);
+    EXPECT_GE(log.steps, 3);
+    EXPECT_EQ(log.ended, 1);
+    std::optional<PathParameters> parameters;
+    ASSERT_TRUE(m_module.selectPathParameters(id, parameters));
+    EXPECT_TRUE(parameters);
+
+    // An operation that found nothing locked tells the windows nothing.
+    log = WaitLog {};
+    m_module.setLockWaitHooks(log.hooks());
+    EXPECT_EQ(numbers({}, {}), QStringList {u"7"_s});
+    EXPECT_EQ(log.started + log.steps + log.ended, 0);
+}
+
+TEST_F(DataModuleTest, AWriteWhoseTransactionCannotBeginRunsNothing)
+{
+    const qint64 existing = add(directoryForm(u"1"_s, u"Mill"_s));
+    // A transaction left open on the register's own connection: BEGIN fails.
+    QSqlDatabase own;
+    for (const QString &name : QSqlDatabase::connectionNames()) {
+        const QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (name.startsWith(u"vorn-machines-main-") && db.isOpen() && db.databaseName().contains(u"VORNMachines.db")) {
+            own = db;
+        }
+    }
+    ASSERT_TRUE(own.isOpen());
+    MachineForm changed = directoryForm(u"1"_s, u"Mill changed"_s);
+    changed.TransferTypeIndex = 3;
+    const std::function<bool()> writes[] = {
+        [&] {
+            qint64 id = -1;
+            const bool ok = m_module.registerMachine(directoryForm(u"2"_s, u"Lathe"_s), id);
+            EXPECT_EQ(id, 0);
+            return ok;
+        },
+        [&] { return m_module.saveMachine(existing, changed); },
+    };
+    for (const auto &write : writes) {
+        QSqlQuery begin(own);
+        ASSERT_TRUE(begin.exec(u"BEGIN"_s));
+        EXPECT_FALSE(write());
+        EXPECT_EQ(m_module.error().kind(), RegisterError::Kind::Layer);
+        EXPECT_TRUE(m_module.errorString().contains(u"within a transaction")) << m_module.errorString().toStdString();
+        QSqlQuery rollback(own);
+        ASSERT_TRUE(rollback.exec(u"ROLLBACK"_s));
+    }
+    EXPECT_EQ(numbers({}, {}), QStringList {u"1"_s});
+    EXPECT_EQ(raw(u"SELECT DSC_MAQUINA FROM VORN_MAQUINAS"_s), QList<QVariantList>({{u"Mill"_s}}));
+    EXPECT_EQ(raw(u"SELECT COUNT(*) FROM VORN_FTP"_s).value(0).value(0).toInt(), 0);
+}
+
+/// Makes the register of another workstation at \a file, holding one machine.
+void makePeerRegister(const QString &file)
+{
+    TDataModule1 peer;
+    ASSERT_TRUE(peer.createDatabase(file)) << peer.errorString().toStdString();
+    qint64 id = 0;
+    MachineForm form;
+    form.Number = u"99"_s;
+    form.Description = u"From the other workstation"_s;
+    form.PictureIndex = 1;
+    form.ProgramsDir = u"/cnc/"_s;
+    form.TransferTypeIndex = 1;
+    form.MachineDir = u"/mnt/"_s;
+    ASSERT_TRUE(peer.registerMachine(form, id)) << peer.errorString().toStdString();
+}
+
+TEST_F(DataModuleTest, CreatingNeverTouchesAFileThatAppearedMeanwhile)
+{
+    const QString shared = path(u"shared.db"_s);
+    TDataModule1 module;
+    module.setBeforeCreateHook([](const QString &file) { makePeerRegister(file); });
+    EXPECT_FALSE(module.createDatabase(shared));
+    EXPECT_FALSE(module.isConnected());
+    EXPECT_TRUE(module.errorString().endsWith(u"\nThe file already exists.")) << module.errorString().toStdString();
+
+    TDataModule1 reader;
+    ASSERT_TRUE(reader.connectDatabase(shared)) << reader.errorString().toStdString();
+    QList<MachineRow> rows;
+    ASSERT_TRUE(reader.selectAllMachines(rows));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].Description, u"From the other workstation"_s);
+
+    // A fresh installation whose register another workstation sharing the
+    // program directory made first uses theirs.
+    QTemporaryDir programDir;
+    ProgramSettings settings = loadProgramSettings(programDir.path());
+    TDataModule1 starting;
+    starting.setBeforeCreateHook([](const QString &file) { makePeerRegister(file); });
+    ASSERT_TRUE(starting.connectAtStartup(settings)) << starting.errorString().toStdString();
+    EXPECT_EQ(settings.DatabasePath, TDataModule1::defaultDatabasePath(programDir.path()));
+    ASSERT_TRUE(starting.selectAllMachines(rows));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].Number, u"99"_s);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "machines/MachineRegister.h"
 #include "machines/TDataModule1.h"
 #include "machines/TForm_Selecionar_Maquina.h"
+#include "support/RegisterPeer.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFiles.h"
 
@@ -18,6 +19,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -485,6 +487,43 @@ private Q_SLOTS:
         QCOMPARE(dialogs.shown().size(), 2);
         QVERIFY(!p.chooser().isVisible());
         QCOMPARE(p.machines().CurrentMachine.Number, u"10"_s);
+    }
+
+    void aSearchUnderAnotherWorkstationsLockWaitsWithTheWaitCursorAndSaysSo()
+    {
+        ScriptedDialogs dialogs;
+        Program &p = *m_program;
+        TDataModule1 &db = p.machines().DataModule1;
+        const TDataModule1::LockWait wait = db.lockWait();
+        db.setLockWait({300ms, 60s, 20ms});
+        QList<int> cursors; // the override cursor seen while the window keeps running
+        QTimer watch;
+        watch.setInterval(5);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            cursors << (QGuiApplication::overrideCursor() ? int(QGuiApplication::overrideCursor()->shape()) : -1);
+        });
+        RegisterPeer peer(db.databasePath());
+        QVERIFY2(peer.holdExclusiveLock(), qPrintable(peer.errorString()));
+        watch.start();
+        p.search(u"robot"_s, QString());
+        watch.stop();
+        QVERIFY2(peer.release(), qPrintable(peer.errorString()));
+        db.setLockWait(wait);
+
+        QCOMPARE(dialogs.shownTexts(),
+                 QStringList {u"ERROR: The machine register \""_s + db.databasePath()
+                              + u"\" is locked: another workstation is writing to it.\n"
+                                "Nothing was changed. Please try again in a moment."_s});
+        QVERIFY(p.listed().isEmpty());
+        QVERIFY2(cursors.contains(int(Qt::WaitCursor)), qPrintable(QString::number(cursors.size())));
+        QVERIFY(!QGuiApplication::overrideCursor());
+
+        // The other workstation is done: the same search lists again.
+        dialogs.clear();
+        p.search(u"robot"_s, QString());
+        QCOMPARE(p.listed(), (QStringList {u"112"_s, u"12"_s}));
+        p.click(u"Button3"_s);
+        QVERIFY(dialogs.shown().isEmpty());
     }
 
     void aFreshInstallationStartsWithAnEmptyRegister()

@@ -6,6 +6,7 @@
 #include "machines/TDataModule1.h"
 #include "machines/TForm_Maquinas.h"
 #include "support/PseudoTerminalPair.h"
+#include "support/RegisterPeer.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFiles.h"
 #include "transfer/FtpTestServer.h"
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -665,6 +667,45 @@ private Q_SLOTS:
         dialogs.clear();
         QVERIFY(!m_window->prepare(TForm_Maquinas::Mode::View, id));
         QCOMPARE(dialogs.shownTexts(), QStringList {gone});
+    }
+
+    void aRegisterLockedByAnotherWorkstationIsReportedAndNothingIsWritten()
+    {
+        ScriptedDialogs dialogs;
+        QList<MachineRow> before;
+        QVERIFY(m_db.selectAllMachines(before));
+        const TDataModule1::LockWait wait = m_db.lockWait();
+        m_db.setLockWait({std::chrono::seconds(60), std::chrono::milliseconds(300), std::chrono::milliseconds(20)});
+        // Another workstation in the middle of its own save.
+        RegisterPeer peer(m_db.databasePath());
+        QVERIFY2(peer.holdWriteLock(), qPrintable(peer.errorString()));
+
+        QVERIFY(m_window->prepare(TForm_Maquinas::Mode::Register));
+        fillComplete(3);
+        QSignalSpy saved(m_window.get(), &TForm_Maquinas::machineSaved);
+        m_window->setResult(QDialog::Rejected);
+        button(u"BitBtn1"_s)->click();
+        QVERIFY2(peer.release(), qPrintable(peer.errorString()));
+        m_db.setLockWait(wait);
+
+        QCOMPARE(dialogs.shownTexts(),
+                 QStringList {u"ERROR: The machine register \""_s + m_db.databasePath()
+                              + u"\" is locked: another workstation is writing to it.\n"
+                                "Nothing was changed. Please try again in a moment."_s});
+        QCOMPARE(dialogs.shown()[0].kind, MessageKind::Error);
+        QCOMPARE(saved.size(), 0);
+        QCOMPARE(m_window->result(), int(QDialog::Rejected));
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QList<MachineRow> after;
+        QVERIFY(m_db.selectAllMachines(after));
+        QCOMPARE(after.size(), before.size());
+
+        // The same form goes through once the other workstation is done.
+        dialogs.clear();
+        button(u"BitBtn1"_s)->click();
+        QCOMPARE(m_window->result(), int(QDialog::Accepted));
+        QVERIFY(m_db.selectAllMachines(after));
+        QCOMPARE(after.size(), before.size() + 1);
     }
 
     void aMachineThatCannotBeReadIsNotShown()

@@ -238,22 +238,31 @@ private Q_SLOTS:
         QVERIFY(dialogs.shown().isEmpty());
     }
 
-    void withoutACurrentMachineTheButtonsDoNothing()
+    void withoutACurrentMachineTheButtonsSaySoAndDoNothing()
     {
         ScriptedDialogs dialogs;
         TransferDispatch dispatch = makeDispatch();
+        // Even with a file selected and a document open: the machine comes first.
+        m_selected = programFile();
+        m_fileName = programFile();
+        m_tabActive = true;
+        const QString noMachine = QStringLiteral("INFORMATION: No machine is selected. Please select a machine first.");
         for (const bool none : {true, false}) {
             if (none) {
                 m_machine.reset();
             } else {
                 m_machine = CurrentMachine {};
             }
+            dialogs.clear();
             dispatch.SpeedButton4Click();
             dispatch.SpeedButton31Click();
             dispatch.SpeedButton19Click();
+            QCOMPARE(dialogs.shownTexts(), QStringList(3, noMachine));
+            QCOMPARE(dialogs.shown()[0].kind, MessageKind::Information);
+            dialogs.clear();
             QVERIFY(!dispatch.transfer(programFile(), false));
+            QVERIFY(dialogs.shown().isEmpty());
         }
-        QVERIFY(dialogs.shown().isEmpty());
         QVERIFY(m_calls.isEmpty());
     }
 
