@@ -10,6 +10,7 @@
 #include "editor/SearchReplace.h"
 #include "editor/TForm_EDT_COR.h"
 #include "editor/TForm_Font.h"
+#include "i18n/Catalogue.h"
 #include "machines/MachineListPane.h"
 #include "machines/MachineRegister.h"
 #include "machines/TForm_Imagens.h"
@@ -27,6 +28,8 @@
 #include "transfer/TForm_Transfer_SERIAL232.h"
 #include "transfer/TForm_Transfer_SERIAL232_R.h"
 #include "transfer/TransferDispatch.h"
+#include "transfer/TransferLog.h"
+#include "transfer/TransferLogStore.h"
 
 #include <QToolButton>
 
@@ -44,6 +47,8 @@ ProgramWindows::ProgramWindows(const Options &options)
     }
     machines = std::make_unique<MachineRegister>(*main);
     machines->connectAtStartup();
+    transferLog = std::make_unique<TransferLogStore>(machines->DataModule1);
+    TransferLog::setStore(transferLog.get());
     images = std::make_unique<TForm_Imagens>();
     machineRegister = std::make_unique<TForm_Maquinas>(machines->DataModule1, main->settings);
     chooser = std::make_unique<TForm_Selecionar_Maquina>(*main, *machines);
@@ -67,6 +72,9 @@ ProgramWindows::ProgramWindows(const Options &options)
         main->settings, machines->DataModule1, [this] { return all(); }, main.get());
 
     main->setMessageWindow(messages.get());
+    TransferLog::setFailureReporter([this](const QString &text) {
+        main->FUNC_Historico(T(u"Msg.Log.TransferLogTitle"), text, QString(), QString(), QString());
+    });
     connectToolButtons(*main, *progress, *spaces, *renumber, *arcCentres, *translate, *mirror);
     colours->setColoursAppliedHook([this] { main->applyHighlighterColours(); });
     machineList = MachineListPane::install(*main, *machines);
@@ -192,6 +200,8 @@ void ProgramWindows::wireTransfers()
 ProgramWindows::~ProgramWindows()
 {
     // Secondary windows first; the message window may be docked in the main window.
+    TransferLog::setStore(nullptr);
+    TransferLog::setFailureReporter({});
     transfers.reset();
     search.reset();
     config.reset();

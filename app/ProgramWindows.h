@@ -32,6 +32,7 @@ class TForm_Transfer_FTP;
 class TForm_Transfer_SERIAL232;
 class TForm_Transfer_SERIAL232_R;
 class TransferDispatch;
+class TransferLogStore;
 
 /// Every window of the program, created once at start-up in a fixed order and
 /// living until the end. This is the one place that lists that order.
@@ -83,6 +84,8 @@ struct ProgramWindows
     MachineListPane *machineList = nullptr; ///< lives in the main window
     std::unique_ptr<SearchReplace> search;
     std::unique_ptr<TransferDispatch> transfers;
+    /// The transfer log on the register, where every transfer window writes its row.
+    std::unique_ptr<TransferLogStore> transferLog;
 
 private:
     void wireMachineWindows();

@@ -47,7 +47,8 @@ ShellCopy::EntryAnswer entryAnswerOf(UserDialogs::Answer answer)
     return ShellCopy::EntryAnswer::Cancel;
 }
 
-bool run(QWidget *parent, const QString &source, const std::function<void(ShellCopySession &)> &start)
+bool run(QWidget *parent, const QString &source, const std::function<void(ShellCopySession &)> &start,
+         ShellCopy::Outcome *finalOutcome = nullptr)
 {
     // The copy runs on a thread of its own, so that a stalled share cannot
     // freeze the program: this thread shows the progress, asks the questions
@@ -129,6 +130,9 @@ bool run(QWidget *parent, const QString &source, const std::function<void(ShellC
     case ShellCopy::Result::Cancelled:
         break;
     }
+    if (finalOutcome) {
+        *finalOutcome = outcome;
+    }
     return outcome.ok();
 }
 
@@ -141,9 +145,10 @@ bool copyInto(QWidget *parent, const QString &source, const QString &destination
     return run(parent, source, [&](ShellCopySession &session) { session.copyInto(source, destinationFolder); });
 }
 
-bool copyTo(QWidget *parent, const QString &source, const QString &target)
+bool copyTo(QWidget *parent, const QString &source, const QString &target, ShellCopy::Outcome *outcome)
 {
-    return run(parent, source, [&](ShellCopySession &session) { session.copyTo(source, target); });
+    return run(
+        parent, source, [&](ShellCopySession &session) { session.copyTo(source, target); }, outcome);
 }
 
 } // namespace ShellCopyDialog

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ShellCopy.h"
+
 #include <QString>
 
 class QWidget;
@@ -16,7 +18,8 @@ namespace ShellCopyDialog {
 /// whole copy is in place.
 bool copyInto(QWidget *parent, const QString &source, const QString &destinationFolder);
 
-/// Copies \a source to the full path \a target; true when the whole copy is in place.
-bool copyTo(QWidget *parent, const QString &source, const QString &target);
+/// Copies \a source to the full path \a target; true when the whole copy is
+/// in place. \a outcome, when given, receives how the copy ended.
+bool copyTo(QWidget *parent, const QString &source, const QString &target, ShellCopy::Outcome *outcome = nullptr);
 
 } // namespace ShellCopyDialog

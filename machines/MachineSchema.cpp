@@ -14,6 +14,10 @@ constexpr QStringView kKey = u"INTEGER PRIMARY KEY AUTOINCREMENT";
 constexpr QStringView kText = u"TEXT";
 constexpr QStringView kInteger = u"INTEGER";
 constexpr QStringView kDateTime = u"DATETIME";
+/// A byte count: files beyond 2 GiB need more than 32 bits on every engine.
+constexpr QStringView kBigInteger = u"BIGINT";
+/// VORN_DNC holds one row per machine: the machine's identifier is its key.
+constexpr QStringView kMachineKey = u"INTEGER PRIMARY KEY";
 
 constexpr std::array<Column, 8> kMachinesColumns = {{
     {kIdMaquina, kKey},
@@ -54,6 +58,46 @@ constexpr std::array<Column, 9> kSerialColumns = {{
     {kSerialPorta, kText},
 }};
 
+constexpr std::array<Column, 16> kDncColumns = {{
+    {kIdMaquina, kMachineKey},
+    {kDncNulosInicio, kInteger},
+    {kDncTextoInicio, kText},
+    {kDncTextoFim, kText},
+    {kDncFimBloco, kInteger},
+    {kDncAtrasoLinha, kInteger},
+    {kDncBytesAposXoff, kInteger},
+    {kDncGotejamento, kInteger},
+    {kDncCaracteres, kInteger},
+    {kDncComprimentoMax, kInteger},
+    {kDncSilencioMs, kInteger},
+    {kDncPadraoFim, kText},
+    {kDncPadraoPedido, kText},
+    {kDncTextoReinicio, kText},
+    {kDncNomeRecebido, kInteger},
+    {kDncExtensao, kText},
+}};
+
+constexpr std::array<Column, 13> kTransferLogColumns = {{
+    {kIdTransfer, kKey},
+    {kDataHoraUtc, kText},
+    {kEstacao, kText},
+    {kUsuario, kText},
+    {kIdMaquina, kInteger},
+    {kNumMaquina, kText},
+    {kTipoTransfer, kText},
+    {kDirecao, kText},
+    {kArquivo, kText},
+    {kBytes, kBigInteger},
+    {kSha256, kText},
+    {kResultado, kText},
+    {kMensagem, kText},
+}};
+
+constexpr std::array<Table, 2> kAddedTables = {{
+    {kDncTable, kDncColumns},
+    {kTransferLogTable, kTransferLogColumns},
+}};
+
 constexpr std::array<Table, 4> kTables = {{
     {kMachinesTable, kMachinesColumns},
     {kPathTable, kPathColumns},
@@ -81,6 +125,10 @@ static_assert(sameName(kPathColumns[PathPos::Dir].name, kPathDir));
 static_assert(sameName(kFtpColumns[FtpPos::Port].name, kFtpPort));
 static_assert(sameName(kSerialColumns[SerialPos::Flow].name, kSerialFluxo));
 static_assert(sameName(kSerialColumns[SerialPos::Port].name, kSerialPorta));
+static_assert(sameName(kDncColumns[DncPos::Extension].name, kDncExtensao));
+static_assert(sameName(kDncColumns[DncPos::RequestPattern].name, kDncPadraoPedido));
+static_assert(sameName(kTransferLogColumns[LogPos::Message].name, kMensagem));
+static_assert(sameName(kTransferLogColumns[LogPos::Sha256].name, kSha256));
 
 bool fail(QString *error, const QSqlQuery &query)
 {
@@ -115,13 +163,44 @@ bool tableExists(QSqlDatabase &db, QStringView name, bool &exists, QString *erro
     return true;
 }
 
+QString indexStatement()
+{
+    return u"CREATE INDEX " + kTransferLogIndex.toString() + u" ON " + kTransferLogTable + u" (" + kIdMaquina + u", "
+        + kDataHoraUtc + u')';
+}
+
+/// Creates those of the added tables that \a db lacks, with the log's index.
+bool createAddedTables(QSqlDatabase &db, QString *error)
+{
+    QSqlQuery query(db);
+    for (const Table &table : kAddedTables) {
+        bool exists = false;
+        if (!tableExists(db, table.name, exists, error)) {
+            return false;
+        }
+        if (exists) {
+            continue;
+        }
+        if (!query.exec(createStatement(table))) {
+            return fail(error, query);
+        }
+        if (table.name == kTransferLogTable && !query.exec(indexStatement())) {
+            return fail(error, query);
+        }
+    }
+    return true;
+}
+
 /// The upgrade from \a fromVersion to the next one. New versions add a case.
 bool upgradeStep(QSqlDatabase &db, int fromVersion, QString *error)
 {
-    Q_UNUSED(db);
-    Q_UNUSED(fromVersion);
-    Q_UNUSED(error);
-    return true;
+    switch (fromVersion) {
+    case 1:
+        // Only new tables: a workstation of version 1 reads the file as before.
+        return createAddedTables(db, error);
+    default:
+        return true;
+    }
 }
 
 bool writeVersion(QSqlDatabase &db, int value, QString *error)
@@ -141,6 +220,11 @@ std::span<const Table> tables()
     return kTables;
 }
 
+std::span<const Table> addedTables()
+{
+    return kAddedTables;
+}
+
 bool create(QSqlDatabase &db, QString *error)
 {
     if (!db.transaction()) {
@@ -154,7 +238,10 @@ bool create(QSqlDatabase &db, QString *error)
     for (const Table &table : kTables) {
         ok = ok && query.exec(createStatement(table));
     }
-    ok = ok
+    for (const Table &table : kAddedTables) {
+        ok = ok && query.exec(createStatement(table));
+    }
+    ok = ok && query.exec(indexStatement())
         && query.exec(u"CREATE TABLE " + kMetaTable.toString() + u" (" + kMetaKey + u" TEXT PRIMARY KEY, " + kMetaValue
                       + u" TEXT)");
     if (!ok) {
@@ -211,7 +298,33 @@ bool upgrade(QSqlDatabase &db, QString *error)
     if (found < 0) {
         return false;
     }
-    if (found == 0 || found >= kCurrentVersion) {
+    if (found >= kCurrentVersion) {
+        return true;
+    }
+    if (found == 0) {
+        // A register made without a meta table (by hand, or by a tool of its
+        // own): its tables stay as they are, the added ones are put beside
+        // them. A file without the machines table is no register (yet): untouched.
+        bool isRegister = false;
+        if (!tableExists(db, kMachinesTable, isRegister, error)) {
+            return false;
+        }
+        if (!isRegister) {
+            return true;
+        }
+        if (!db.transaction()) {
+            if (error) {
+                *error = db.lastError().text();
+            }
+            return false;
+        }
+        if (!createAddedTables(db, error) || !db.commit()) {
+            if (error && error->isEmpty()) {
+                *error = db.lastError().text();
+            }
+            db.rollback();
+            return false;
+        }
         return true;
     }
     if (!db.transaction()) {

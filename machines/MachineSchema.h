@@ -15,7 +15,8 @@
 namespace MachineSchema {
 
 /// The version written into new files; upgrade() brings older files to it.
-inline constexpr int kCurrentVersion = 1;
+/// Version 2 added the DNC line profiles and the transfer log (addedTables()).
+inline constexpr int kCurrentVersion = 2;
 
 inline constexpr QStringView kMachinesTable = u"VORN_MAQUINAS";
 inline constexpr QStringView kPathTable = u"VORN_PATH";
@@ -23,6 +24,10 @@ inline constexpr QStringView kFtpTable = u"VORN_FTP";
 inline constexpr QStringView kSerialTable = u"VORN_SERIAL";
 /// Key/value table of the file itself (schema version).
 inline constexpr QStringView kMetaTable = u"VORN_META";
+/// The DNC line profile of a serial machine, one row per machine (version 2).
+inline constexpr QStringView kDncTable = u"VORN_DNC";
+/// One row per transfer of any type (version 2).
+inline constexpr QStringView kTransferLogTable = u"VORN_TRANSFER_LOG";
 
 inline constexpr QStringView kIdMaquina = u"ID_MAQUINA";
 inline constexpr QStringView kNumMaquina = u"NUM_MAQUINA";
@@ -52,6 +57,35 @@ inline constexpr QStringView kSerialCrLf = u"SERIAL_CR_LF";
 inline constexpr QStringView kSerialFluxo = u"SERIAL_FLUXO";
 inline constexpr QStringView kSerialPorta = u"SERIAL_PORTA";
 
+inline constexpr QStringView kDncNulosInicio = u"DNC_NULOS_INICIO";
+inline constexpr QStringView kDncTextoInicio = u"DNC_TEXTO_INICIO";
+inline constexpr QStringView kDncTextoFim = u"DNC_TEXTO_FIM";
+inline constexpr QStringView kDncFimBloco = u"DNC_FIM_BLOCO";
+inline constexpr QStringView kDncAtrasoLinha = u"DNC_ATRASO_LINHA";
+inline constexpr QStringView kDncBytesAposXoff = u"DNC_BYTES_APOS_XOFF";
+inline constexpr QStringView kDncGotejamento = u"DNC_GOTEJAMENTO";
+inline constexpr QStringView kDncCaracteres = u"DNC_CARACTERES";
+inline constexpr QStringView kDncComprimentoMax = u"DNC_COMPRIMENTO_MAX";
+inline constexpr QStringView kDncSilencioMs = u"DNC_SILENCIO_MS";
+inline constexpr QStringView kDncPadraoFim = u"DNC_PADRAO_FIM";
+inline constexpr QStringView kDncPadraoPedido = u"DNC_PADRAO_PEDIDO";
+inline constexpr QStringView kDncTextoReinicio = u"DNC_TEXTO_REINICIO";
+inline constexpr QStringView kDncNomeRecebido = u"DNC_NOME_RECEBIDO";
+inline constexpr QStringView kDncExtensao = u"DNC_EXTENSAO";
+
+inline constexpr QStringView kIdTransfer = u"ID_TRANSFER";
+inline constexpr QStringView kDataHoraUtc = u"DATA_HORA_UTC";
+inline constexpr QStringView kEstacao = u"ESTACAO";
+inline constexpr QStringView kUsuario = u"USUARIO";
+inline constexpr QStringView kDirecao = u"DIRECAO";
+inline constexpr QStringView kArquivo = u"ARQUIVO";
+inline constexpr QStringView kBytes = u"BYTES";
+inline constexpr QStringView kSha256 = u"SHA256";
+inline constexpr QStringView kResultado = u"RESULTADO";
+inline constexpr QStringView kMensagem = u"MENSAGEM";
+/// The index that serves the log's filters by machine and time.
+inline constexpr QStringView kTransferLogIndex = u"VORN_TRANSFER_LOG_MAQ_DATA";
+
 inline constexpr QStringView kMetaKey = u"CHAVE";
 inline constexpr QStringView kMetaValue = u"VALOR";
 inline constexpr QStringView kSchemaVersionKey = u"SCHEMA_VERSION";
@@ -72,6 +106,45 @@ enum : int { Key = 0, MachineId, Dir, Host, User, Password, Port };
 namespace SerialPos {
 enum : int { Key = 0, MachineId, Speed, DataBits, Parity, StopBits, CrLf, Flow, Port };
 }
+/// Column positions of VORN_DNC (keyed by the machine itself).
+namespace DncPos {
+enum : int {
+    MachineId = 0,
+    LeaderNuls,
+    TextBefore,
+    TextAfter,
+    EndOfBlock,
+    LineDelay,
+    BytesAfterXoff,
+    DripFeed,
+    CharacterSet,
+    MaxLineLength,
+    SilenceMs,
+    EndPattern,
+    RequestPattern,
+    RestartText,
+    ReceiveNaming,
+    Extension
+};
+}
+/// Column positions of VORN_TRANSFER_LOG.
+namespace LogPos {
+enum : int {
+    Key = 0,
+    TimeUtc,
+    Workstation,
+    User,
+    MachineId,
+    MachineNumber,
+    TransferType,
+    Direction,
+    File,
+    Bytes,
+    Sha256,
+    Result,
+    Message
+};
+}
 
 /// One column: its name and the SQLite declaration that creates it.
 struct Column
@@ -90,8 +163,13 @@ struct Table
 /// The four tables of a machine database, machines first.
 std::span<const Table> tables();
 
-/// Creates the four tables and the meta table with the current version.
-/// All or nothing: on failure the file is left without any of them.
+/// The tables later versions added (the DNC profiles and the transfer log).
+/// A register without them is still a register: older workstations never
+/// read them, and the probe does not ask for them.
+std::span<const Table> addedTables();
+
+/// Creates the four tables, the added tables and the meta table with the
+/// current version. All or nothing: on failure the file is left without any of them.
 bool create(QSqlDatabase &db, QString *error);
 
 /// True when the file holds no table at all (a new or zero-length file).
@@ -100,8 +178,10 @@ bool isEmpty(QSqlDatabase &db, QString *error);
 /// The file's schema version: 0 when it has no meta table, -1 on a read error.
 int version(QSqlDatabase &db, QString *error);
 
-/// Brings a file of an older version to kCurrentVersion; a file without a
-/// meta table, or of this or a newer version, is left as it is.
+/// Brings a file of an older version to kCurrentVersion: the added tables
+/// are created, the four tables of version 1 are never touched. A file of
+/// this or a newer version is left as it is; a file without a meta table
+/// keeps having none, but gets the added tables it lacks.
 bool upgrade(QSqlDatabase &db, QString *error);
 
 /// True when the file holds the four tables, each with its columns at their

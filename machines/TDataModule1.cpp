@@ -397,6 +397,17 @@ bool TDataModule1::run(QSqlQuery &query, const QString &statement, const QVarian
     return true;
 }
 
+bool TDataModule1::runStatement(QSqlQuery &query, const QString &statement, const QVariantList &values, bool write)
+{
+    Operation operation(*this, write ? Access::Write : Access::Read);
+    return run(query, statement, values);
+}
+
+QSqlQuery TDataModule1::newQuery() const
+{
+    return QSqlQuery(database());
+}
+
 bool TDataModule1::readMachines(const QString &statement, const QVariantList &values, QList<MachineRow> &rows)
 {
     rows.clear();

@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QList>
+#include <QSqlQuery>
 #include <QString>
 #include <QVariantList>
 
@@ -18,7 +19,7 @@
 
 class QSqlDatabase;
 class QSqlError;
-class QSqlQuery;
+
 struct ProgramSettings;
 
 /// The machine register's database access: owns the connection to the
@@ -177,6 +178,20 @@ public:
     /// text); a missing parameter row gives empty texts. Other types read
     /// nothing.
     bool readTransferParameters(CurrentMachine &machine);
+
+    // --- The register's other tables ---------------------------------------
+
+    /// Runs one statement of a store of the register's other tables (the DNC
+    /// line profiles, the transfer log) on this connection, with the same
+    /// lock waits and failure reports as the register's own statements: false
+    /// on failure, described in error(). \a write marks a statement that
+    /// changes the file (it may wait longer for a lock). Values are bound in order.
+    bool runStatement(QSqlQuery &query, const QString &statement, const QVariantList &values, bool write);
+    /// A query object on this connection, for runStatement().
+    QSqlQuery newQuery() const;
+    /// Runs \a statements (each through runStatement()) as one transaction:
+    /// all of their changes or none.
+    bool runTransaction(const std::function<bool()> &statements) { return inTransaction(statements); }
 
 private:
     enum class Access { Read, Write };

@@ -2,6 +2,7 @@
 
 #include "transfer/FtpClient.h"
 #include "transfer/FtpListing.h"
+#include "transfer/TransferRecord.h"
 
 #include <QList>
 #include <QObject>
@@ -39,6 +40,14 @@ public:
         /// The reason of a failure; after a cancelled upload whose part could
         /// not be removed, the line saying so.
         QString error;
+
+        /// How the transfer reads in the transfer log.
+        TransferResult logResult() const
+        {
+            return result == Result::Done     ? TransferResult::Done
+                : result == Result::Cancelled ? TransferResult::Cancelled
+                                              : TransferResult::Failed;
+        }
     };
 
     explicit FtpSession(QObject *parent = nullptr);

@@ -183,7 +183,7 @@ bool SerialLine::applyAndCheckTermios()
     if (m_flow == SerialFlow::Hardware) {
         tio.c_cflag |= CRTSCTS;
     } else if (m_flow == SerialFlow::Software) {
-        tio.c_iflag |= IXON | IXOFF;
+        tio.c_iflag |= m_flowInProgram ? tcflag_t(IXOFF) : tcflag_t(IXON | IXOFF);
     }
     tio.c_cc[VSTART] = kXon;
     tio.c_cc[VSTOP] = kXoff;
@@ -235,7 +235,7 @@ bool SerialLine::applyAndCheckTermios()
     }
 
     const bool hardware = got.c_cflag & CRTSCTS;
-    const bool software = (got.c_iflag & IXON) && (got.c_iflag & IXOFF);
+    const bool software = (got.c_iflag & IXOFF) && bool(got.c_iflag & IXON) != m_flowInProgram;
     const bool anySoftware = got.c_iflag & (IXON | IXOFF | IXANY);
     const bool flowOk = hardware == (m_flow == SerialFlow::Hardware)
         && (m_flow == SerialFlow::Software ? software && !(got.c_iflag & IXANY) : !anySoftware)

@@ -28,6 +28,13 @@ public:
     /// Custom becomes the port's flow from now on.
     void configure(const SerialPortSettings &settings, const QString &devicePath);
 
+    /// With \a inProgram, a Software flow leaves the machine's XON and XOFF to
+    /// the program instead of the driver (the driver still sends ours when
+    /// its input fills): a drip-feed reads them itself, so that it knows how
+    /// much is on its way when the machine stops the line. Takes effect at the
+    /// next open(); the other flow modes do not change.
+    void setSoftwareFlowInProgram(bool inProgram) { m_flowInProgram = inProgram; }
+
     /// Opens the device with the configured settings. On failure the port is
     /// closed and errorString() names the device and the reason.
     bool open(QIODevice::OpenMode mode = QIODevice::ReadWrite);
@@ -59,6 +66,7 @@ private:
     QSerialPort m_port;
     SerialPortSettings m_settings;
     SerialFlow m_flow;
+    bool m_flowInProgram = false;
     QString m_devicePath;
     QString m_error;
 };

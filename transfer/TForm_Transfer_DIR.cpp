@@ -11,6 +11,7 @@
 #include "i18n/ApplyLanguage.h"
 #include "i18n/Catalogue.h"
 #include "machines/CurrentMachine.h"
+#include "transfer/TransferLog.h"
 #include "transfer/TransferPaths.h"
 
 #include <QEvent>
@@ -138,6 +139,7 @@ QString TForm_Transfer_DIR::targetPath(const QString &directory, const QString &
 
 void TForm_Transfer_DIR::prepareCommon(const CurrentMachine &machine)
 {
+    m_machine = machine;
     setWindowState(Qt::WindowNoState);
     m_number->setText(machine.Number);
     m_description->setText(machine.Description);
@@ -237,7 +239,10 @@ void TForm_Transfer_DIR::copyAndClose(const std::initializer_list<QPushButton *>
     const QString target = targetPath(m_directory->text(), m_destination->text());
     // The copy reports its own failure (or a refused replace); only a copy
     // that is wholly in place is announced.
-    const bool copied = ShellCopyDialog::copyTo(this, m_origin->text(), target);
+    ShellCopy::Outcome outcome;
+    const bool copied = ShellCopyDialog::copyTo(this, m_origin->text(), target, &outcome);
+    TransferLog::writeCopy(m_machine, DirReceiveMode ? TransferDirection::Receive : TransferDirection::Send,
+                           m_origin->text(), outcome);
     if (copied) {
         MessageBoxes::show(this,
                            DirReceiveMode ? T(u"Msg.Dir.ReceivedPrefix") + target + T(u"Msg.Dir.ReceivedSuffix")

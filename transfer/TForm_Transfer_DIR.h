@@ -1,5 +1,7 @@
 #pragma once
 
+#include "machines/CurrentMachine.h"
+
 #include <QDialog>
 
 class QFileSystemModel;
@@ -10,7 +12,6 @@ class QPushButton;
 class QTreeView;
 class Ribbon;
 class FileListModel;
-struct CurrentMachine;
 struct ProgramSettings;
 
 /// The directory transfer window: copies one program between the machine's
@@ -70,6 +71,7 @@ private:
     void centre();
 
     const ProgramSettings &m_settings;
+    CurrentMachine m_machine; ///< of the transfer, for its log row
     Ribbon *m_ribbon;
     QLabel *m_directoryLabel;
     QLineEdit *m_number;

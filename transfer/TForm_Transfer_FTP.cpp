@@ -8,6 +8,7 @@
 #include "app/WindowPlacement.h"
 #include "i18n/ApplyLanguage.h"
 #include "i18n/Catalogue.h"
+#include "transfer/TransferLog.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -164,6 +165,7 @@ bool TForm_Transfer_FTP::prepareReceive(const CurrentMachine &machine)
 bool TForm_Transfer_FTP::prepare(const CurrentMachine &machine, const QString &file, bool receive)
 {
     WaitCursor waitCursor;
+    m_machine = machine;
     m_ftpDirectory = FtpNormaliseDirectory(machine.FtpDirectory);
     m_receiveMode = receive;
     m_cancelFlag = false;
@@ -358,6 +360,7 @@ void TForm_Transfer_FTP::BitBtn1Click()
     m_transferring = true;
     m_send->setEnabled(false);
     const FtpSession::Outcome outcome = runSession([&] { m_session.send(source, remoteName); }, true);
+    TransferLog::writeFor(m_machine, TransferDirection::Send, source, outcome.logResult(), outcome.error);
     endTransfer(outcome, {m_send}, T(u"Msg.Ftp.SendFailed"),
                 T(u"Msg.Ftp.StatusSentPrefix") + source + T(u"Msg.Ftp.StatusSentSuffix"),
                 T(u"Msg.Ftp.SentPrefix") + source + T(u"Msg.Ftp.SentMiddle") + m_ftpDirectory + name
@@ -397,6 +400,9 @@ void TForm_Transfer_FTP::BitBtn2Click()
     m_receive->setEnabled(false);
     m_select->setEnabled(false);
     const FtpSession::Outcome outcome = runSession([&] { m_session.receive(remote, target, expectedSize); }, true);
+    TransferLog::writeFor(m_machine, TransferDirection::Receive,
+                          outcome.logResult() == TransferResult::Done ? target : remotePath, outcome.logResult(),
+                          outcome.error);
     endTransfer(outcome, {m_receive, m_select}, T(u"Msg.Ftp.ReceiveFailed"),
                 T(u"Msg.Ftp.StatusReceivedPrefix") + remotePath + T(u"Msg.Ftp.StatusReceivedSuffix"),
                 T(u"Msg.Ftp.ReceivedPrefix") + remotePath + T(u"Msg.Ftp.ReceivedMiddle") + target

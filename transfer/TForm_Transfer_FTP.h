@@ -103,6 +103,7 @@ private:
     void showPosition(qint64 position);
 
     std::function<QString()> m_helpDir;
+    CurrentMachine m_machine; ///< of the transfer, for its log row
     FtpSession m_session;
     QString m_ftpDirectory; ///< normalised
     bool m_receiveMode = false;

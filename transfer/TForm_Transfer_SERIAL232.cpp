@@ -8,6 +8,7 @@
 #include "i18n/Catalogue.h"
 #include "machines/CurrentMachine.h"
 #include "transfer/SerialLinePanel.h"
+#include "transfer/TransferLog.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -110,6 +111,7 @@ bool TForm_Transfer_SERIAL232::prepareSend(const CurrentMachine &machine, const 
     m_line.close();
     setWindowState(Qt::WindowNoState);
     m_ribbon->setCaption(T(u"Form_Transfer_SERIAL232.Ribbon1"));
+    m_machine = machine;
     m_lineSettings.apply(machine);
     m_line.configure(m_lineSettings.port,
                      SerialPortSettings::devicePath(m_lineSettings.port.portName, m_settings.transferIniPath()));
@@ -170,6 +172,8 @@ void TForm_Transfer_SERIAL232::done(int result)
 void TForm_Transfer_SERIAL232::onFinished()
 {
     m_line.close();
+    TransferLog::writeFor(m_machine, TransferDirection::Send, m_sendingPath, TransferResult::Done,
+                          m_sender.lineErrors().any() ? m_sender.lineErrors().text() : QString());
     m_send->setEnabled(true);
     const LineErrorCounts &errors = m_sender.lineErrors();
     if (errors.any()) {
@@ -189,6 +193,8 @@ void TForm_Transfer_SERIAL232::onFinished()
 void TForm_Transfer_SERIAL232::onCancelled()
 {
     m_line.close();
+    TransferLog::writeFor(m_machine, TransferDirection::Send, m_sendingPath, TransferResult::Cancelled,
+                          T(u"Msg.Transfer.Cancelled"), m_sender.sentBytes());
     setStatusText(T(u"Msg.Serial.StatusCancelled"));
     MessageBoxes::show(this, T(u"Msg.Transfer.Cancelled"));
     resetProgress();
@@ -198,6 +204,8 @@ void TForm_Transfer_SERIAL232::onCancelled()
 void TForm_Transfer_SERIAL232::onFailed(const QString &reason)
 {
     m_line.close();
+    TransferLog::writeFor(m_machine, TransferDirection::Send, m_sendingPath, TransferResult::Failed, reason,
+                          m_sender.sentBytes());
     setStatusText(reason);
     MessageBoxes::show(this, T(u"Msg.Serial.Failure"), MessageKind::Error);
     resetProgress();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "machines/CurrentMachine.h"
 #include "transfer/SerialLine.h"
 #include "transfer/SerialSender.h"
 #include "transfer/SerialWindowSettings.h"
@@ -13,7 +14,6 @@ class QPushButton;
 class QStatusBar;
 class Ribbon;
 class SerialLinePanel;
-struct CurrentMachine;
 struct ProgramSettings;
 
 /// The serial send window: shows the line settings of the current machine
@@ -76,4 +76,5 @@ private:
     QStatusBar *m_statusBar;
     QLabel *m_status;
     QString m_sendingPath;
+    CurrentMachine m_machine; ///< of the send, for its log row
 };

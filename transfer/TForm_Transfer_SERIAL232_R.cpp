@@ -8,6 +8,7 @@
 #include "i18n/Catalogue.h"
 #include "machines/CurrentMachine.h"
 #include "transfer/SerialLinePanel.h"
+#include "transfer/TransferLog.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -109,6 +110,7 @@ bool TForm_Transfer_SERIAL232_R::prepareReceive(const CurrentMachine &machine)
     m_ribbon->setCaption(T(u"Form_Transfer_SERIAL232_R.Ribbon1"));
     m_text->clear();
     m_textFrame->setVisible(true);
+    m_machine = machine;
     m_lineSettings.apply(machine);
     m_line.configure(m_lineSettings.port,
                      SerialPortSettings::devicePath(m_lineSettings.port.portName, m_settings.transferIniPath()));
@@ -165,9 +167,12 @@ bool TForm_Transfer_SERIAL232_R::BitBtn4Click()
     }
     QString error;
     if (!SerialReceiver::save(path, data, &error)) {
+        TransferLog::writeFor(m_machine, TransferDirection::Receive, path, TransferResult::Failed, error, data.size());
         MessageBoxes::showStandardError(this, error);
         return false;
     }
+    TransferLog::writeFor(m_machine, TransferDirection::Receive, path, TransferResult::Done,
+                          m_receiver.lineErrors().any() ? m_receiver.lineErrors().text() : QString());
     const qsizetype saved = data.size();
     MessageBoxes::show(this, T(u"Msg.SerialRx.SavedPrefix") + path + T(u"Msg.SerialRx.SavedSuffix"));
     saveLateBytes(path, saved);
@@ -222,6 +227,8 @@ void TForm_Transfer_SERIAL232_R::BitBtn3Click()
     if (MessageBoxes::ask(this, T(u"Msg.SerialRx.SaveQuestion"))) {
         BitBtn4Click();
     } else {
+        TransferLog::writeFor(m_machine, TransferDirection::Receive, QString(), TransferResult::Cancelled,
+                              T(u"Msg.Log.ReceivedDiscarded"), m_receiver.data().size());
         QDialog::reject();
     }
 }

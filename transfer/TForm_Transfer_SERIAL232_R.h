@@ -1,5 +1,6 @@
 #pragma once
 
+#include "machines/CurrentMachine.h"
 #include "transfer/SerialLine.h"
 #include "transfer/SerialReceiver.h"
 #include "transfer/SerialWindowSettings.h"
@@ -14,7 +15,6 @@ class QPushButton;
 class QStatusBar;
 class Ribbon;
 class SerialLinePanel;
-struct CurrentMachine;
 struct ProgramSettings;
 
 /// The serial receive window: receives a program the machine sends over its
@@ -62,6 +62,7 @@ private:
     void centre();
 
     const ProgramSettings &m_settings;
+    CurrentMachine m_machine; ///< of the reception, for its log row
     SerialLine m_line;
     SerialReceiver m_receiver;
     SerialWindowSettings m_lineSettings;

@@ -3,10 +3,13 @@
 #include "app/Ribbon.h"
 #include "i18n/Catalogue.h"
 #include "machines/CurrentMachine.h"
+#include "machines/TDataModule1.h"
 #include "support/FileLease.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFiles.h"
 #include "transfer/TForm_Transfer_DIR.h"
+#include "transfer/TransferLog.h"
+#include "transfer/TransferLogStore.h"
 
 #include <QApplication>
 #include <QDir>
@@ -217,6 +220,50 @@ private Q_SLOTS:
         QCOMPARE(m_window->result(), int(replace ? QDialog::Accepted : QDialog::Rejected));
         QCOMPARE(QDir(path(QStringLiteral("machine"))).entryList(QDir::Files),
                  QStringList {QStringLiteral("P2000.nc")});
+    }
+
+    void everyCopyWritesItsRowToTheTransferLog()
+    {
+        TDataModule1 database;
+        QVERIFY(database.createDatabase(path(QStringLiteral("register.db"))));
+        TransferLogStore log(database);
+        TransferLog::setStore(&log);
+        ScriptedDialogs dialogs;
+        const QString source = path(QStringLiteral("local/O1000.nc"));
+        QVERIFY(m_window->prepareSend(m_machine, source));
+        button(1)->click(); // sent
+        QVERIFY(m_window->prepareSend(m_machine, source));
+        dialogs.answerNext(UserDialogs::Answer::No);
+        button(1)->click(); // the copy there now is kept
+        QVERIFY(m_window->prepareReceive(m_machine));
+        selectEntry(QStringLiteral("P2000.nc"));
+        m_window->BitBtn4Click();
+        button(2)->click(); // received
+        QVERIFY(m_window->prepareSend(m_machine, source));
+        QFile::remove(source);
+        button(1)->click(); // failed
+        TransferLog::setStore(nullptr);
+
+        QList<TransferRecord> rows;
+        TransferLogFilter oldestFirst;
+        oldestFirst.newestFirst = false;
+        QVERIFY(log.select(oldestFirst, rows));
+        QCOMPARE(rows.size(), 4);
+        const QByteArray sent = "%\nO1000\nG0 X1\n%\n";
+        QCOMPARE(rows[0].direction, TransferDirection::Send);
+        QCOMPARE(rows[0].result, TransferResult::Done);
+        QCOMPARE(rows[0].file, source);
+        QCOMPARE(rows[0].sha256, TransferLog::sha256Of(sent));
+        QCOMPARE(rows[0].bytes, qint64(sent.size()));
+        QCOMPARE(rows[0].machineId, qint64(4));
+        QCOMPARE(rows[0].transferType, QStringLiteral("DIRLOCAL"));
+        QCOMPARE(rows[1].result, TransferResult::Cancelled);
+        QCOMPARE(rows[2].direction, TransferDirection::Receive);
+        QCOMPARE(rows[2].result, TransferResult::Done);
+        QCOMPARE(rows[2].file, path(QStringLiteral("local/P2000.nc")));
+        QCOMPARE(rows[2].sha256, TransferLog::sha256Of("%\nO2000\nG1 Y2\n%\n"));
+        QCOMPARE(rows[3].result, TransferResult::Failed);
+        QVERIFY2(rows[3].message.contains(source), qPrintable(rows[3].message));
     }
 
     void aFailedCopyIsReportedWithoutSuccess()

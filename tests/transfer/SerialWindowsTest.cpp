@@ -4,6 +4,7 @@
 #include "i18n/ApplyLanguage.h"
 #include "i18n/Catalogue.h"
 #include "machines/CurrentMachine.h"
+#include "machines/TDataModule1.h"
 #include "support/HeldDrain.h"
 #include "support/PseudoTerminalPair.h"
 #include "support/ScriptedCounters.h"
@@ -12,6 +13,8 @@
 #include "transfer/SerialLinePanel.h"
 #include "transfer/TForm_Transfer_SERIAL232.h"
 #include "transfer/TForm_Transfer_SERIAL232_R.h"
+#include "transfer/TransferLog.h"
+#include "transfer/TransferLogStore.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -211,6 +214,51 @@ private Q_SLOTS:
         QVERIFY(!window.line().isOpen());
         QTest::qWait(300);
         QCOMPARE(dialogs.shownTexts().size(), 1);
+    }
+
+    void sendsAndReceptionsWriteTheirRowsToTheTransferLog()
+    {
+        if (!startLine()) {
+            QSKIP("socat is not available");
+        }
+        TDataModule1 database;
+        QVERIFY(database.createDatabase(m_dir.filePath(u"log.db"_s)));
+        TransferLogStore log(database);
+        TransferLog::setStore(&log);
+        ScriptedDialogs dialogs;
+        const QByteArray program = "%\nN10 G00\n%\n";
+        const QString file = m_dir.filePath(u"O8.nc"_s);
+        TestFiles::write(file, program);
+        {
+            TForm_Transfer_SERIAL232 window(m_settings);
+            QVERIFY(window.prepareSend(m_current, file));
+            button(window, u"BitBtn1"_s)->click();
+            QTRY_COMPARE_WITH_TIMEOUT(window.result(), int(QDialog::Accepted), 10000);
+        }
+        {
+            TForm_Transfer_SERIAL232_R window(m_settings);
+            window.receiver().setIdleInterval(100);
+            QVERIFY(window.prepareReceive(m_current));
+            button(window, u"BitBtn2"_s)->click();
+            machineSends("%\r\nO9\r\n%\r\n");
+            QTRY_COMPARE(window.statusText(), u"CNC File Data Received successfully."_s);
+            edit(window, u"Edit8"_s)->setText(u"O9.nc"_s);
+            button(window, u"BitBtn4"_s)->click();
+            QCOMPARE(window.result(), int(QDialog::Accepted));
+        }
+        TransferLog::setStore(nullptr);
+        QList<TransferRecord> rows;
+        TransferLogFilter oldestFirst;
+        oldestFirst.newestFirst = false;
+        QVERIFY(log.select(oldestFirst, rows));
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0].direction, TransferDirection::Send);
+        QCOMPARE(rows[0].result, TransferResult::Done);
+        QCOMPARE(rows[0].sha256, TransferLog::sha256Of(program));
+        QCOMPARE(rows[0].machineId, qint64(7));
+        QCOMPARE(rows[1].direction, TransferDirection::Receive);
+        QCOMPARE(rows[1].file, m_current.ProgramsDir + u"O9.nc"_s);
+        QCOMPARE(rows[1].sha256, TransferLog::sha256Of("%\r\nO9\r\n%\r\n"));
     }
 
     void aLineFailureIsNeverFollowedBySuccess()

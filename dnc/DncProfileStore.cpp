@@ -1,0 +1,142 @@
+#include "dnc/DncProfileStore.h"
+
+#include "machines/MachineSchema.h"
+#include "machines/TDataModule1.h"
+
+#include <initializer_list>
+
+using namespace MachineSchema;
+
+namespace {
+
+QString sql(std::initializer_list<QStringView> parts)
+{
+    QString text;
+    for (const QStringView part : parts) {
+        text += part;
+    }
+    return text;
+}
+
+QVariant text(const QString &value)
+{
+    return value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value);
+}
+
+template<typename Enum> Enum enumOf(const QVariant &value, Enum last, Enum fallback)
+{
+    bool ok = false;
+    const int code = value.toInt(&ok);
+    return ok && code >= 0 && code <= int(last) ? Enum(code) : fallback;
+}
+
+} // namespace
+
+const RegisterError &DncProfileStore::error() const
+{
+    return m_database.error();
+}
+
+bool DncProfileStore::load(qint64 machineId, DncProfile &profile)
+{
+    profile = DncProfile {};
+    QSqlQuery query = m_database.newQuery();
+    if (!m_database.runStatement(query, sql({u"SELECT * FROM ", kDncTable, u" WHERE ", kIdMaquina, u" = ?"}),
+                                 {machineId}, false)) {
+        return false;
+    }
+    if (!query.next()) {
+        return true;
+    }
+    const DncProfile defaults;
+    profile.leaderNuls = query.value(DncPos::LeaderNuls).toInt();
+    profile.textBefore = query.value(DncPos::TextBefore).toString();
+    profile.textAfter = query.value(DncPos::TextAfter).toString();
+    profile.endOfBlock = enumOf(query.value(DncPos::EndOfBlock), DncEndOfBlock::Cr, defaults.endOfBlock);
+    profile.lineDelayMs = query.value(DncPos::LineDelay).toInt();
+    profile.bytesAfterXoff = query.value(DncPos::BytesAfterXoff).toInt();
+    profile.dripFeed = query.value(DncPos::DripFeed).toInt() != 0;
+    profile.characterSet
+        = enumOf(query.value(DncPos::CharacterSet), DncCharacterSet::Iso840LowerCase, defaults.characterSet);
+    profile.maxLineLength = query.value(DncPos::MaxLineLength).toInt();
+    profile.receiveSilenceMs = query.value(DncPos::SilenceMs).toInt();
+    profile.receiveEndPattern = query.value(DncPos::EndPattern).toString();
+    profile.requestPattern = query.value(DncPos::RequestPattern).toString();
+    profile.restartText = query.value(DncPos::RestartText).toString();
+    profile.receiveNaming
+        = enumOf(query.value(DncPos::ReceiveNaming), DncReceiveNaming::DateTime, defaults.receiveNaming);
+    profile.extension = query.value(DncPos::Extension).toString();
+    return true;
+}
+
+bool DncProfileStore::save(qint64 machineId, const DncProfile &profile)
+{
+    const QVariantList values = {profile.leaderNuls,
+                                 text(profile.textBefore),
+                                 text(profile.textAfter),
+                                 int(profile.endOfBlock),
+                                 profile.lineDelayMs,
+                                 profile.bytesAfterXoff,
+                                 profile.dripFeed ? 1 : 0,
+                                 int(profile.characterSet),
+                                 profile.maxLineLength,
+                                 profile.receiveSilenceMs,
+                                 text(profile.receiveEndPattern),
+                                 text(profile.requestPattern),
+                                 text(profile.restartText),
+                                 int(profile.receiveNaming),
+                                 text(profile.extension)};
+    return m_database.runTransaction([&] {
+        QSqlQuery update = m_database.newQuery();
+        const QString updateStatement
+            = sql({u"UPDATE ", kDncTable,          u" SET ",       kDncNulosInicio,   u" = ?, ", kDncTextoInicio,
+                   u" = ?, ",  kDncTextoFim,       u" = ?, ",      kDncFimBloco,      u" = ?, ", kDncAtrasoLinha,
+                   u" = ?, ",  kDncBytesAposXoff,  u" = ?, ",      kDncGotejamento,   u" = ?, ", kDncCaracteres,
+                   u" = ?, ",  kDncComprimentoMax, u" = ?, ",      kDncSilencioMs,    u" = ?, ", kDncPadraoFim,
+                   u" = ?, ",  kDncPadraoPedido,   u" = ?, ",      kDncTextoReinicio, u" = ?, ", kDncNomeRecebido,
+                   u" = ?, ",  kDncExtensao,       u" = ? WHERE ", kIdMaquina,        u" = ?"});
+        if (!m_database.runStatement(update, updateStatement, values + QVariantList {machineId}, true)) {
+            return false;
+        }
+        if (update.numRowsAffected() > 0) {
+            return true;
+        }
+        QSqlQuery insert = m_database.newQuery();
+        const QString insertStatement = sql({u"INSERT INTO ",
+                                             kDncTable,
+                                             u" (",
+                                             kIdMaquina,
+                                             u", ",
+                                             kDncNulosInicio,
+                                             u", ",
+                                             kDncTextoInicio,
+                                             u", ",
+                                             kDncTextoFim,
+                                             u", ",
+                                             kDncFimBloco,
+                                             u", ",
+                                             kDncAtrasoLinha,
+                                             u", ",
+                                             kDncBytesAposXoff,
+                                             u", ",
+                                             kDncGotejamento,
+                                             u", ",
+                                             kDncCaracteres,
+                                             u", ",
+                                             kDncComprimentoMax,
+                                             u", ",
+                                             kDncSilencioMs,
+                                             u", ",
+                                             kDncPadraoFim,
+                                             u", ",
+                                             kDncPadraoPedido,
+                                             u", ",
+                                             kDncTextoReinicio,
+                                             u", ",
+                                             kDncNomeRecebido,
+                                             u", ",
+                                             kDncExtensao,
+                                             u") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"});
+        return m_database.runStatement(insert, insertStatement, QVariantList {machineId} + values, true);
+    });
+}
