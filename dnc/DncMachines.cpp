@@ -4,6 +4,7 @@
 #include "i18n/Catalogue.h"
 #include "machines/TDataModule1.h"
 #include "machines/TransferType.h"
+#include "transfer/SerialWindowSettings.h"
 
 namespace DncMachines {
 
@@ -79,6 +80,19 @@ std::optional<DncLineSetup> lineSetup(TDataModule1 &database, const MachineRow &
     }
     setup.machine = currentMachineFromRow(row);
     setup.programDir = setup.machine.ProgramsDir;
+    return setup;
+}
+
+DncLineSetup setupFor(const CurrentMachine &machine, const DncProfile &profile, const QString &transferIniPath)
+{
+    SerialWindowSettings settings;
+    settings.apply(machine);
+    DncLineSetup setup;
+    setup.port = settings.port;
+    setup.devicePath = SerialPortSettings::devicePath(settings.port.portName, transferIniPath);
+    setup.profile = profile;
+    setup.programDir = machine.ProgramsDir;
+    setup.machine = machine;
     return setup;
 }
 

@@ -27,4 +27,10 @@ std::optional<MachineRow> findByNumber(const QList<MachineRow> &rows, const QStr
 std::optional<DncLineSetup> lineSetup(TDataModule1 &database, const MachineRow &row, const QString &transferIniPath,
                                       QString *error);
 
+/// The line of the machine a window has chosen: \a machine as the transfer
+/// dispatch filled it (port name and codes as text, applied exactly as the
+/// serial windows apply them), its \a profile (DncProfileStore::load) and the
+/// device from the COMPORTS section of \a transferIniPath.
+DncLineSetup setupFor(const CurrentMachine &machine, const DncProfile &profile, const QString &transferIniPath);
+
 } // namespace DncMachines

@@ -3,25 +3,9 @@
 #include "machines/MachineSchema.h"
 #include "machines/TDataModule1.h"
 
-#include <initializer_list>
-
 using namespace MachineSchema;
 
 namespace {
-
-QString sql(std::initializer_list<QStringView> parts)
-{
-    QString text;
-    for (const QStringView part : parts) {
-        text += part;
-    }
-    return text;
-}
-
-QVariant text(const QString &value)
-{
-    return value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value);
-}
 
 template<typename Enum> Enum enumOf(const QVariant &value, Enum last, Enum fallback)
 {
@@ -41,7 +25,7 @@ bool DncProfileStore::load(qint64 machineId, DncProfile &profile)
 {
     profile = DncProfile {};
     QSqlQuery query = m_database.newQuery();
-    if (!m_database.runStatement(query, sql({u"SELECT * FROM ", kDncTable, u" WHERE ", kIdMaquina, u" = ?"}),
+    if (!m_database.runStatement(query, statement({u"SELECT * FROM ", kDncTable, u" WHERE ", kIdMaquina, u" = ?"}),
                                  {machineId}, false)) {
         return false;
     }
@@ -72,8 +56,8 @@ bool DncProfileStore::load(qint64 machineId, DncProfile &profile)
 bool DncProfileStore::save(qint64 machineId, const DncProfile &profile)
 {
     const QVariantList values = {profile.leaderNuls,
-                                 text(profile.textBefore),
-                                 text(profile.textAfter),
+                                 textValue(profile.textBefore),
+                                 textValue(profile.textAfter),
                                  int(profile.endOfBlock),
                                  profile.lineDelayMs,
                                  profile.bytesAfterXoff,
@@ -81,20 +65,20 @@ bool DncProfileStore::save(qint64 machineId, const DncProfile &profile)
                                  int(profile.characterSet),
                                  profile.maxLineLength,
                                  profile.receiveSilenceMs,
-                                 text(profile.receiveEndPattern),
-                                 text(profile.requestPattern),
-                                 text(profile.restartText),
+                                 textValue(profile.receiveEndPattern),
+                                 textValue(profile.requestPattern),
+                                 textValue(profile.restartText),
                                  int(profile.receiveNaming),
-                                 text(profile.extension)};
+                                 textValue(profile.extension)};
     return m_database.runTransaction([&] {
         QSqlQuery update = m_database.newQuery();
         const QString updateStatement
-            = sql({u"UPDATE ", kDncTable,          u" SET ",       kDncNulosInicio,   u" = ?, ", kDncTextoInicio,
-                   u" = ?, ",  kDncTextoFim,       u" = ?, ",      kDncFimBloco,      u" = ?, ", kDncAtrasoLinha,
-                   u" = ?, ",  kDncBytesAposXoff,  u" = ?, ",      kDncGotejamento,   u" = ?, ", kDncCaracteres,
-                   u" = ?, ",  kDncComprimentoMax, u" = ?, ",      kDncSilencioMs,    u" = ?, ", kDncPadraoFim,
-                   u" = ?, ",  kDncPadraoPedido,   u" = ?, ",      kDncTextoReinicio, u" = ?, ", kDncNomeRecebido,
-                   u" = ?, ",  kDncExtensao,       u" = ? WHERE ", kIdMaquina,        u" = ?"});
+            = statement({u"UPDATE ", kDncTable,          u" SET ",       kDncNulosInicio,   u" = ?, ", kDncTextoInicio,
+                         u" = ?, ",  kDncTextoFim,       u" = ?, ",      kDncFimBloco,      u" = ?, ", kDncAtrasoLinha,
+                         u" = ?, ",  kDncBytesAposXoff,  u" = ?, ",      kDncGotejamento,   u" = ?, ", kDncCaracteres,
+                         u" = ?, ",  kDncComprimentoMax, u" = ?, ",      kDncSilencioMs,    u" = ?, ", kDncPadraoFim,
+                         u" = ?, ",  kDncPadraoPedido,   u" = ?, ",      kDncTextoReinicio, u" = ?, ", kDncNomeRecebido,
+                         u" = ?, ",  kDncExtensao,       u" = ? WHERE ", kIdMaquina,        u" = ?"});
         if (!m_database.runStatement(update, updateStatement, values + QVariantList {machineId}, true)) {
             return false;
         }
@@ -102,41 +86,41 @@ bool DncProfileStore::save(qint64 machineId, const DncProfile &profile)
             return true;
         }
         QSqlQuery insert = m_database.newQuery();
-        const QString insertStatement = sql({u"INSERT INTO ",
-                                             kDncTable,
-                                             u" (",
-                                             kIdMaquina,
-                                             u", ",
-                                             kDncNulosInicio,
-                                             u", ",
-                                             kDncTextoInicio,
-                                             u", ",
-                                             kDncTextoFim,
-                                             u", ",
-                                             kDncFimBloco,
-                                             u", ",
-                                             kDncAtrasoLinha,
-                                             u", ",
-                                             kDncBytesAposXoff,
-                                             u", ",
-                                             kDncGotejamento,
-                                             u", ",
-                                             kDncCaracteres,
-                                             u", ",
-                                             kDncComprimentoMax,
-                                             u", ",
-                                             kDncSilencioMs,
-                                             u", ",
-                                             kDncPadraoFim,
-                                             u", ",
-                                             kDncPadraoPedido,
-                                             u", ",
-                                             kDncTextoReinicio,
-                                             u", ",
-                                             kDncNomeRecebido,
-                                             u", ",
-                                             kDncExtensao,
-                                             u") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"});
+        const QString insertStatement = statement({u"INSERT INTO ",
+                                                   kDncTable,
+                                                   u" (",
+                                                   kIdMaquina,
+                                                   u", ",
+                                                   kDncNulosInicio,
+                                                   u", ",
+                                                   kDncTextoInicio,
+                                                   u", ",
+                                                   kDncTextoFim,
+                                                   u", ",
+                                                   kDncFimBloco,
+                                                   u", ",
+                                                   kDncAtrasoLinha,
+                                                   u", ",
+                                                   kDncBytesAposXoff,
+                                                   u", ",
+                                                   kDncGotejamento,
+                                                   u", ",
+                                                   kDncCaracteres,
+                                                   u", ",
+                                                   kDncComprimentoMax,
+                                                   u", ",
+                                                   kDncSilencioMs,
+                                                   u", ",
+                                                   kDncPadraoFim,
+                                                   u", ",
+                                                   kDncPadraoPedido,
+                                                   u", ",
+                                                   kDncTextoReinicio,
+                                                   u", ",
+                                                   kDncNomeRecebido,
+                                                   u", ",
+                                                   kDncExtensao,
+                                                   u") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"});
         return m_database.runStatement(insert, insertStatement, QVariantList {machineId} + values, true);
     });
 }

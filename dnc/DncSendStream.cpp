@@ -291,7 +291,7 @@ bool DncSendStream::fill(qint64 wanted)
             break;
         }
         case Phase::After:
-            emitBytes(m_profile.bytesAfter(), m_line, false);
+            emitBytes(m_profile.bytesAfter(), 0, false); // no line of the file
             m_phase = Phase::Done;
             if (!m_fromMemory) {
                 m_file.close();

@@ -3,8 +3,10 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringView>
+#include <QVariant>
 
 #include <array>
+#include <initializer_list>
 #include <span>
 
 /// The machine database's tables and columns, in one place: names, order,
@@ -159,6 +161,23 @@ struct Table
     QStringView name;
     std::span<const Column> columns;
 };
+
+/// A statement assembled from fixed text and the schema's names, for the
+/// stores of the register's tables.
+inline QString statement(std::initializer_list<QStringView> parts)
+{
+    QString text;
+    for (const QStringView part : parts) {
+        text += part;
+    }
+    return text;
+}
+
+/// A text value that is stored as text, never as NULL.
+inline QVariant textValue(const QString &value)
+{
+    return value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value);
+}
 
 /// The four tables of a machine database, machines first.
 std::span<const Table> tables();

@@ -6,26 +6,11 @@
 #include <QIODevice>
 #include <QSqlError>
 
-#include <initializer_list>
 #include <span>
 
 using namespace MachineSchema;
 
 namespace {
-
-QString sql(std::initializer_list<QStringView> parts)
-{
-    QString text;
-    for (const QStringView part : parts) {
-        text += part;
-    }
-    return text;
-}
-
-QVariant text(const QString &value)
-{
-    return value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value);
-}
 
 QByteArray csvField(const QString &value)
 {
@@ -43,7 +28,7 @@ bool TransferLogStore::append(const TransferRecord &record)
 {
     m_ioError = {};
     QSqlQuery query = m_database.newQuery();
-    const QString statement = sql({u"INSERT INTO ",
+    const QString sql = statement({u"INSERT INTO ",
                                    kTransferLogTable,
                                    u" (",
                                    kDataHoraUtc,
@@ -70,12 +55,12 @@ bool TransferLogStore::append(const TransferRecord &record)
                                    u", ",
                                    kMensagem,
                                    u") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"});
-    return m_database.runStatement(query, statement,
-                                   {TransferRecord::timeText(record.timeUtc), text(record.workstation),
-                                    text(record.user), record.machineId, text(record.machineNumber),
-                                    text(record.transferType), TransferRecord::directionCode(record.direction),
-                                    text(record.file), record.bytes, text(record.sha256),
-                                    TransferRecord::resultCode(record.result), text(record.message)},
+    return m_database.runStatement(query, sql,
+                                   {TransferRecord::timeText(record.timeUtc), textValue(record.workstation),
+                                    textValue(record.user), record.machineId, textValue(record.machineNumber),
+                                    textValue(record.transferType), TransferRecord::directionCode(record.direction),
+                                    textValue(record.file), record.bytes, textValue(record.sha256),
+                                    TransferRecord::resultCode(record.result), textValue(record.message)},
                                    true);
 }
 
@@ -83,28 +68,28 @@ bool TransferLogStore::select(const TransferLogFilter &filter, QList<TransferRec
 {
     m_ioError = {};
     rows.clear();
-    QString statement = sql({u"SELECT * FROM ", kTransferLogTable, u" WHERE 1=1"});
+    QString sql = statement({u"SELECT * FROM ", kTransferLogTable, u" WHERE 1=1"});
     QVariantList values;
     if (filter.machineId) {
-        statement += sql({u" AND ", kIdMaquina, u" = ?"});
+        sql += statement({u" AND ", kIdMaquina, u" = ?"});
         values.append(*filter.machineId);
     }
     if (filter.fromUtc.isValid()) {
-        statement += sql({u" AND ", kDataHoraUtc, u" >= ?"});
+        sql += statement({u" AND ", kDataHoraUtc, u" >= ?"});
         values.append(TransferRecord::timeText(filter.fromUtc));
     }
     if (filter.toUtc.isValid()) {
-        statement += sql({u" AND ", kDataHoraUtc, u" < ?"});
+        sql += statement({u" AND ", kDataHoraUtc, u" < ?"});
         values.append(TransferRecord::timeText(filter.toUtc));
     }
     const QStringView order = filter.newestFirst ? u" DESC" : u" ASC";
     // Rows of one millisecond keep the order in which they were written.
-    statement += sql({u" ORDER BY ", kDataHoraUtc, order, u", ", kIdTransfer, order});
+    sql += statement({u" ORDER BY ", kDataHoraUtc, order, u", ", kIdTransfer, order});
     if (filter.limit > 0) {
-        statement += u" LIMIT " + QString::number(filter.limit);
+        sql += u" LIMIT " + QString::number(filter.limit);
     }
     QSqlQuery query = m_database.newQuery();
-    if (!m_database.runStatement(query, statement, values, false)) {
+    if (!m_database.runStatement(query, sql, values, false)) {
         return false;
     }
     while (query.next()) {

@@ -5,7 +5,9 @@
 // faster than the machine can never fill its buffer, so the machine would
 // wait at every byte whatever the sender did.
 //
-// Targets: after the first second the machine's buffer never runs empty; no
+// Targets: after the first second the machine's buffer never runs empty (the
+// times the scripted machine itself was too late with its XON are shown
+// apart: that is the benchmark's process, not the sender); no
 // XOFF is followed by more than the 10 bytes the profile allows; vorn-dnc's
 // CPU time stays below 10 % of the transfer time.
 //
@@ -27,17 +29,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-QByteArray program(qint64 bytes)
-{
-    QByteArray text = "%\nO4711 (SURFACE)\n";
-    text.reserve(bytes + 64);
-    for (qint64 n = 1; text.size() < bytes; ++n) {
-        text += "N" + QByteArray::number(n) + " G1 X" + QByteArray::number(n % 1000) + ".123 Y"
-            + QByteArray::number((n * 7) % 1000) + ".456 Z-" + QByteArray::number(n % 9) + ".5\n";
-    }
-    return text + "M30\n%\n";
-}
 
 double childCpuSeconds()
 {
@@ -69,7 +60,7 @@ int main(int argc, char **argv)
     }
     const QString programs = dir.filePath(QStringLiteral("programs/"));
     QDir().mkpath(programs);
-    const QByteArray text = program(megabytes * 1024 * 1024);
+    const QByteArray text = ScriptedMachine::sampleProgram(megabytes * 1024 * 1024);
     const QString path = QDir(programs).filePath(QStringLiteral("O4711.nc"));
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size()) {
@@ -128,14 +119,18 @@ int main(int argc, char **argv)
     const ScriptedMachine::Counts counts = machine.counts();
 
     const bool complete = sender.exitCode() == 0 && counts.received == lineBytes;
-    const bool fed = counts.starvations == 0;
+    // Starving after an XON the machine itself sent late is this process's
+    // lateness (it shares the workstation's cores), not the sender's.
+    const int starved = counts.starvations - counts.starvationsAfterLateXon;
+    const bool fed = starved == 0;
     const bool bounded = counts.maxOvershoot <= profile.bytesAfterXoff;
     const double cpuShare = 100.0 * cpu / seconds;
     std::printf("transfer          %.1f s, %lld bytes on the line, %.0f bytes/s, exit %d: %s\n", seconds,
                 static_cast<long long>(counts.received), double(counts.received) / seconds, sender.exitCode(),
                 verdict(complete));
-    std::printf("starvation        %d times empty after the first second (%.3f s in all): %s\n", counts.starvations,
-                counts.starvedSeconds, verdict(fed));
+    std::printf("starvation        %d times empty after the first second with the machine's XON on time"
+                " (%d more after an XON the machine sent late, at most %.1f ms late; %.3f s empty in all): %s\n",
+                starved, counts.starvationsAfterLateXon, counts.latestXonMs, counts.starvedSeconds, verdict(fed));
     std::printf("XOFF overshoot    at most %d bytes after %d XOFFs (limit %d): %s\n", counts.maxOvershoot, counts.xoffs,
                 profile.bytesAfterXoff, verdict(bounded));
     std::printf("fullest buffer    %.0f of 256 bytes\n", counts.maxLevel);

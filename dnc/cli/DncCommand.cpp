@@ -223,7 +223,11 @@ public:
         , m_log(m_database)
     { }
 
-    ~Context() { TransferLog::setStore(nullptr); }
+    ~Context()
+    {
+        TransferLog::setStore(nullptr);
+        TransferLog::setFailureReporter({});
+    }
 
     bool open()
     {
@@ -287,6 +291,30 @@ void connectEvents(DncSession &session, const QString &machine, const Output &ou
                      [&output, machine](const QString &text) { output.event(machine, text); });
 }
 
+/// Starts \a session with \a start and runs until it has finished (a signal
+/// stops it). Nothing when it did not start; else how it ended.
+std::optional<bool> runSession(DncSession &session, const QString &machine, const Output &output,
+                               const std::function<bool()> &start)
+{
+    connectEvents(session, machine, output);
+    bool ok = false;
+    QEventLoop loop;
+    QObject::connect(&session, &DncSession::finished, &loop, [&](bool done, const QString &) {
+        ok = done;
+        loop.quit();
+    });
+    if (!start()) {
+        output.error(session.errorString());
+        return std::nullopt;
+    }
+    stopHook() = [&session] {
+        session.stop();
+    };
+    loop.exec();
+    stopHook() = nullptr;
+    return ok;
+}
+
 int runSend(const Options &options, Context &context, const Output &output)
 {
     const std::optional<DncLineSetup> setup = context.setupOf(options.machine);
@@ -316,23 +344,10 @@ int runSend(const Options &options, Context &context, const Output &output)
         return kDncRefused;
     }
     DncSession session;
-    connectEvents(session, setup->machine.Number, output);
-    bool ok = false;
-    QEventLoop loop;
-    QObject::connect(&session, &DncSession::finished, &loop, [&](bool done, const QString &) {
-        ok = done;
-        loop.quit();
+    const std::optional<bool> ok = runSession(session, setup->machine.Number, output, [&] {
+        return session.startSend(*setup, options.file, options.fromLine);
     });
-    if (!session.startSend(*setup, options.file, options.fromLine)) {
-        output.error(session.errorString());
-        return kDncRefused;
-    }
-    stopHook() = [&session] {
-        session.stop();
-    };
-    loop.exec();
-    stopHook() = nullptr;
-    return ok ? kDncSuccess : kDncRefused;
+    return ok.value_or(false) ? kDncSuccess : kDncRefused;
 }
 
 int runReceive(const Options &options, Context &context, const Output &output)
@@ -347,20 +362,9 @@ int runReceive(const Options &options, Context &context, const Output &output)
     listen.outputPath = options.out.isEmpty() ? QString() : QFileInfo(options.out).absoluteFilePath();
     listen.firstByteTimeoutMs = options.waitSeconds * 1000;
     DncSession session;
-    connectEvents(session, setup->machine.Number, output);
     bool saved = false;
     QObject::connect(&session, &DncSession::programSaved, &session, [&saved] { saved = true; });
-    QEventLoop loop;
-    QObject::connect(&session, &DncSession::finished, &loop, [&loop] { loop.quit(); });
-    if (!session.startListen(*setup, listen)) {
-        output.error(session.errorString());
-        return kDncRefused;
-    }
-    stopHook() = [&session] {
-        session.stop();
-    };
-    loop.exec();
-    stopHook() = nullptr;
+    runSession(session, setup->machine.Number, output, [&] { return session.startListen(*setup, listen); });
     return saved ? kDncSuccess : kDncRefused;
 }
 

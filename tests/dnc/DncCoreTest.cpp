@@ -1,5 +1,6 @@
 #include "app/Clock.h"
 #include "app/ProgramSettings.h"
+#include "dnc/DncMachines.h"
 #include "dnc/DncProfile.h"
 #include "dnc/DncProfileStore.h"
 #include "dnc/DncSendStream.h"
@@ -373,6 +374,34 @@ TEST_F(Dnc, AReceivedProgramNeverReplacesAFile)
     EXPECT_EQ(TestFiles::read(dir.filePath(u"O1234.nc"_s)), QByteArray("old"));
     EXPECT_EQ(TestFiles::read(dir.filePath(u"O1234 (2).nc"_s)), QByteArray("second"));
     EXPECT_EQ(TestFiles::read(dir.filePath(u"O1234 (3).nc"_s)), QByteArray("third"));
+}
+
+TEST_F(Dnc, AWindowsMachineGivesTheLineTheSerialWindowsWouldOpen)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(u"VORNTransfer.ini"_s);
+    TestFiles::write(ini, "[COMPORTS]\nCOM3=/dev/ttyUSB1\n");
+    CurrentMachine machine;
+    machine.Id = u"9"_s;
+    machine.Number = u"90"_s;
+    machine.ProgramsDir = u"/cnc/mill/"_s;
+    machine.SerialPort = u"COM3"_s;
+    machine.SerialSpeed = u"7"_s;
+    machine.SerialDataBits = u"3"_s;
+    machine.SerialParity = u"1"_s;
+    machine.SerialStopBits = u"2"_s;
+    machine.SerialFlow = u"4"_s;
+    DncProfile profile;
+    profile.dripFeed = true;
+    const DncLineSetup setup = DncMachines::setupFor(machine, profile, ini);
+    EXPECT_EQ(setup.devicePath, u"/dev/ttyUSB1"_s);
+    EXPECT_EQ(setup.port.baudRate, 9600);
+    EXPECT_EQ(setup.port.dataBits, QSerialPort::Data7);
+    EXPECT_EQ(setup.port.parity, QSerialPort::EvenParity);
+    EXPECT_EQ(setup.port.flow, SerialFlow::Software);
+    EXPECT_EQ(setup.programDir, u"/cnc/mill/"_s);
+    EXPECT_EQ(setup.machine.Number, u"90"_s);
+    EXPECT_EQ(setup.profile, profile);
 }
 
 /// A register in a temporary program directory.

@@ -14,6 +14,7 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
@@ -47,18 +48,6 @@ bool runUntil(const std::function<bool()> &done, int ms = 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return done();
-}
-
-/// A program of about \a bytes bytes, its lines all different.
-QByteArray millingProgram(qint64 bytes)
-{
-    QByteArray program = "%\nO4711 (SURFACE)\n";
-    program.reserve(bytes + 64);
-    for (qint64 n = 1; program.size() < bytes; ++n) {
-        program += "N" + QByteArray::number(n) + " G1 X" + QByteArray::number(n % 1000) + ".123 Y"
-            + QByteArray::number((n * 7) % 1000) + ".456 Z-" + QByteArray::number(n % 9) + ".5\n";
-    }
-    return program + "M30\n%\n";
 }
 
 /// Our side of a line whose far end is a scripted machine, with a register
@@ -119,6 +108,8 @@ protected:
     {
         DncSession session;
         QSignalSpy finished(&session, &DncSession::finished);
+        QObject::connect(&session, &DncSession::sendProgress,
+                         [this](const DncSendProgress &progress) { m_lastProgress = progress; });
         if (!session.startSend(line, path, fromLine)) {
             ADD_FAILURE() << session.errorString().toStdString();
             return false;
@@ -128,6 +119,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
+    DncSendProgress m_lastProgress;
     ScriptedMachine m_machine;
     TDataModule1 m_register;
     TransferLogStore m_log {m_register};
@@ -147,7 +139,7 @@ ScriptedMachine::Flow roomyMachine()
 
 TEST_F(DncLine, ATwentyMegabyteDripFeedArrivesWholeAndNeverOvershootsAnXoff)
 {
-    const QByteArray program = millingProgram(20 * 1024 * 1024);
+    const QByteArray program = ScriptedMachine::sampleProgram(20 * 1024 * 1024);
     const QString path = file(u"O4711.nc"_s, program);
     DncProfile profile;
     profile.dripFeed = true;
@@ -190,7 +182,7 @@ TEST_F(DncLine, APlainCatOverfillsTheMachineThatTheDripFeedServes)
     if (sh.isEmpty() || stty.isEmpty()) {
         GTEST_SKIP() << "no sh or stty";
     }
-    const QByteArray program = millingProgram(512 * 1024);
+    const QByteArray program = ScriptedMachine::sampleProgram(512 * 1024);
     const QString path = file(u"cat.nc"_s, program);
     ScriptedMachine::Flow flow;
     flow.emptyRate = 200000;
@@ -240,6 +232,12 @@ TEST_F(DncLine, FramingEndsOfBlockAndARestartGoOverTheLineAsTheProfileSays)
         EXPECT_TRUE(ScriptedMachine::waitFor([&] { return m_machine.counts().received >= expected.size(); }, 5s));
         EXPECT_EQ(m_machine.received(), expected) << c.name;
     }
+    // The last progress: the whole file, its last line, every block.
+    EXPECT_EQ(m_lastProgress.fileBytes, program.size());
+    EXPECT_EQ(m_lastProgress.fileSize, program.size());
+    EXPECT_EQ(m_lastProgress.percent(), 100);
+    EXPECT_EQ(m_lastProgress.line, 9);
+    EXPECT_EQ(m_lastProgress.lineBytes, DncSendStream::frame(program, drip, 5).size());
     const QList<TransferRecord> rows = logRows();
     ASSERT_EQ(rows.size(), std::size(cases));
     EXPECT_EQ(rows.at(4).message, u"from line 6"_s);
@@ -248,7 +246,7 @@ TEST_F(DncLine, FramingEndsOfBlockAndARestartGoOverTheLineAsTheProfileSays)
 
 TEST_F(DncLine, AStopDuringADripFeedHeldByTheMachineEndsItAndLogsIt)
 {
-    const QByteArray program = millingProgram(200 * 1024);
+    const QByteArray program = ScriptedMachine::sampleProgram(200 * 1024);
     const QString path = file(u"held.nc"_s, program);
     DncProfile profile;
     profile.dripFeed = true;
@@ -315,7 +313,7 @@ protected:
 
 TEST_F(DncListen, ARemoteRequestIsAnsweredWithTheFileItNames)
 {
-    const QByteArray program = millingProgram(4000);
+    const QByteArray program = ScriptedMachine::sampleProgram(4000);
     const QString path = file(u"O1234.nc"_s, program);
     DncProfile profile = quickProfile();
     profile.dripFeed = true;
@@ -385,6 +383,23 @@ TEST_F(DncListen, ProgramsPunchedOutAreSavedByNameAndNeverOverwritten)
     EXPECT_TRUE(QDir(m_programs).entryList(QDir::Hidden | QDir::Files).filter(u".vorn-dnc"_s).isEmpty());
 }
 
+TEST_F(DncListen, AReceptionEndsAtItsEndPatternWithoutWaitingForSilence)
+{
+    DncProfile profile;
+    profile.receiveSilenceMs = 30000;
+    profile.receiveEndPattern = u"M30\\s*%"_s;
+    listen(profile);
+    m_machine.start(roomyMachine());
+    const QByteArray program = "%\r\nO88\r\nN10 G0 X1\r\nM30\r\n%";
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(m_machine.punch(program));
+    ASSERT_TRUE(runUntil([&] { return m_saved.size() == 1; }, 10000));
+    EXPECT_LT(clock.elapsed(), 10000);
+    stopListening();
+    EXPECT_EQ(TestFiles::read(QDir(m_programs).filePath(u"O88.nc"_s)), program);
+}
+
 TEST_F(DncListen, ALineErrorIsCountedReportedAndLogged)
 {
     m_counters = scriptedCounters({LineErrorCounts {}, LineErrorCounts {}, LineErrorCounts {2, 0, 1, 0}});
@@ -445,7 +460,7 @@ protected:
 
 TEST_F(DncService, ServeAnswersRequestsSavesProgramsAndStopsCleanlyOnSigterm)
 {
-    const QByteArray program = millingProgram(3000);
+    const QByteArray program = ScriptedMachine::sampleProgram(3000);
     file(u"O2001.nc"_s, program);
     QProcess serve;
     QByteArray output;
@@ -512,6 +527,32 @@ TEST_F(DncService, SendChecksFirstAndScriptsGetTheExitStatus)
     ASSERT_TRUE(ScriptedMachine::waitFor([&] { return m_machine.counts().received >= expected.size(); }, 5s));
     EXPECT_EQ(m_machine.received(), expected);
     EXPECT_EQ(logRows().size(), 1);
+}
+
+TEST_F(DncService, ReceiveSavesOneProgramWhereTheScriptSays)
+{
+    const QString out = m_dir.filePath(u"punched.nc"_s);
+    TestFiles::write(out, "replaced");
+    QProcess receive;
+    receive.start(
+        QStringLiteral(VORN_DNC_PATH),
+        {u"receive"_s, u"--machine"_s, u"7"_s, u"--out"_s, out, u"--wait"_s, u"30"_s, u"--settings"_s, m_settings});
+    QByteArray output;
+    QObject::connect(&receive, &QProcess::readyReadStandardOutput, [&] { output += receive.readAllStandardOutput(); });
+    ASSERT_TRUE(runUntil([&] { return output.contains("listening"); }, 20000)) << output.constData();
+    const QByteArray program = "%\nO61 (PLATE)\nN10 G0 X1\nM30\n%\n";
+    ASSERT_TRUE(m_machine.punch(program));
+    ASSERT_TRUE(receive.waitForFinished(30000));
+    EXPECT_EQ(receive.exitCode(), 0) << output.constData();
+    EXPECT_EQ(TestFiles::read(out), program);
+    const QList<TransferRecord> rows = logRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.front().file, out);
+    EXPECT_EQ(rows.front().sha256, TransferLog::sha256Of(program));
+
+    // Nothing comes: the script learns so from the exit status.
+    EXPECT_EQ(run({u"receive"_s, u"--machine"_s, u"7"_s, u"--wait"_s, u"1"_s}, &output), 1);
+    EXPECT_TRUE(output.contains("nothing was received")) << output.constData();
 }
 
 } // namespace

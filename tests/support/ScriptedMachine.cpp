@@ -135,6 +135,17 @@ void ScriptedMachine::clear()
     static_cast<QCryptographicHash *>(m_hash)->reset();
 }
 
+QByteArray ScriptedMachine::sampleProgram(qint64 bytes)
+{
+    QByteArray program = "%\nO4711 (SURFACE)\n";
+    program.reserve(bytes + 64);
+    for (qint64 n = 1; program.size() < bytes; ++n) {
+        program += "N" + QByteArray::number(n) + " G1 X" + QByteArray::number(n % 1000) + ".123 Y"
+            + QByteArray::number((n * 7) % 1000) + ".456 Z-" + QByteArray::number(n % 9) + ".5\n";
+    }
+    return program + "M30\n%\n";
+}
+
 bool ScriptedMachine::waitFor(const std::function<bool()> &done, std::chrono::milliseconds timeout)
 {
     const QDeadlineTimer deadline(timeout.count());
@@ -159,6 +170,7 @@ void ScriptedMachine::run()
     bool stopped = false; // XOFF sent, XON not yet
     qint64 atXoff = 0;
     bool empty = true;
+    bool xonLate = false; // the last XON left the sender less than half the reserve
     Clock::time_point emptySince = started;
     std::vector<char> buffer(1 << 20);
 
@@ -227,6 +239,7 @@ void ScriptedMachine::run()
             const std::lock_guard lock(m_mutex);
             if (m_counts.firstByteSeconds >= 0 && startedEmpty > m_counts.firstByteSeconds + 1.0) {
                 ++m_counts.starvations;
+                m_counts.starvationsAfterLateXon += xonLate ? 1 : 0;
                 m_counts.starvedSeconds += secondsBetween(emptySince, now);
             }
         }
@@ -257,6 +270,11 @@ void ScriptedMachine::run()
             const char xon = kXon;
             [[maybe_unused]] const auto written = ::write(m_master, &xon, 1);
             stopped = false;
+            // How long ago the buffer reached the low water: this process was late by that much.
+            const double lateMs = flow.emptyRate > 0 ? (flow.lowWater - level) / flow.emptyRate * 1000.0 : 0.0;
+            xonLate = level < flow.lowWater / 2.0;
+            const std::lock_guard lock(m_mutex);
+            m_counts.latestXonMs = std::max(m_counts.latestXonMs, lateMs);
         }
     }
 }

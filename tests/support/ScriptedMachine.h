@@ -50,7 +50,13 @@ public:
         int maxOvershoot = 0; ///< most bytes after one XOFF, before its XON
         double maxLevel = 0; ///< fullest the buffer got
         int starvations = 0; ///< times the buffer ran empty with the program not complete, after the first second
+        /// Of those, the times the machine itself sent its XON late (this
+        /// process was not scheduled in time), leaving the sender less than
+        /// half the buffer's reserve below the low water: the harness's own
+        /// lateness, not the sender's.
+        int starvationsAfterLateXon = 0;
         double starvedSeconds = 0;
+        double latestXonMs = 0; ///< the most the machine's XON came after its buffer reached the low water
         double firstByteSeconds = -1; ///< when the first byte came, from start()
         double lastByteSeconds = -1;
     };
@@ -80,6 +86,10 @@ public:
     QByteArray receivedSha256() const;
     /// Forgets what was received and counted.
     void clear();
+
+    /// A milling program of about \a bytes bytes ("%", "O4711 (SURFACE)",
+    /// numbered G1 moves all different, "M30", "%"), with LF line ends.
+    static QByteArray sampleProgram(qint64 bytes);
 
     /// Waits (without running any event loop) until \a done or \a timeout.
     static bool waitFor(const std::function<bool()> &done, std::chrono::milliseconds timeout);

@@ -3,10 +3,13 @@
 #include "i18n/ApplyLanguage.h"
 #include "i18n/Catalogue.h"
 #include "machines/CurrentMachine.h"
+#include "machines/TDataModule1.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFiles.h"
 #include "transfer/FtpTestServer.h"
 #include "transfer/TForm_Transfer_FTP.h"
+#include "transfer/TransferLog.h"
+#include "transfer/TransferLogStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -268,6 +271,48 @@ private Q_SLOTS:
         QCOMPARE(m_window->result(), int(QDialog::Accepted));
         QVERIFY(button(1)->isEnabled());
         QFile::remove(m_home.filePath(QStringLiteral("progs/O2000.nc")));
+    }
+
+    void uploadsAndDownloadsWriteTheirRowsToTheTransferLog()
+    {
+        QTemporaryDir dir;
+        TDataModule1 database;
+        QVERIFY(database.createDatabase(dir.filePath(QStringLiteral("log.db"))));
+        TransferLogStore log(database);
+        TransferLog::setStore(&log);
+        ScriptedDialogs dialogs;
+        const QByteArray program = "%\r\nO1500\r\nG0 X1\r\n%\r\n";
+        const QString source = m_local.filePath(QStringLiteral("O1500.nc"));
+        TestFiles::write(source, program);
+        QVERIFY(m_window->prepareSend(machine(m_server.port()), source));
+        button(1)->click();
+        const QString target = m_local.filePath(QStringLiteral("back.nc"));
+        QVERIFY(m_window->prepareReceive(machine(m_server.port())));
+        edit(6)->setText(QStringLiteral("/progs/O1500.nc"));
+        edit(7)->setText(QStringLiteral("back.nc"));
+        button(2)->click();
+        QVERIFY(m_window->prepareReceive(machine(m_server.port())));
+        edit(6)->setText(QStringLiteral("/progs/absent.nc"));
+        edit(7)->setText(QStringLiteral("absent.nc"));
+        button(2)->click();
+        TransferLog::setStore(nullptr);
+        QFile::remove(m_home.filePath(QStringLiteral("progs/O1500.nc")));
+
+        QList<TransferRecord> rows;
+        TransferLogFilter oldestFirst;
+        oldestFirst.newestFirst = false;
+        QVERIFY(log.select(oldestFirst, rows));
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows[0].direction, TransferDirection::Send);
+        QCOMPARE(rows[0].result, TransferResult::Done);
+        QCOMPARE(rows[0].sha256, TransferLog::sha256Of(program));
+        QCOMPARE(rows[0].machineNumber, QStringLiteral("M-07"));
+        QCOMPARE(rows[0].transferType, QStringLiteral("FTP"));
+        QCOMPARE(rows[1].direction, TransferDirection::Receive);
+        QCOMPARE(rows[1].file, target);
+        QCOMPARE(rows[1].sha256, TransferLog::sha256Of(program));
+        QCOMPARE(rows[2].result, TransferResult::Failed);
+        QCOMPARE(rows[2].file, QStringLiteral("/progs/absent.nc"));
     }
 
     void aFailedUploadKeepsTheWindowOpen()
