@@ -1,18 +1,19 @@
 #include "app/TForm_Config.h"
 
-#include "app/HelpPages.h"
-#include "app/IniFile.h"
-#include "app/MessageBoxes.h"
-#include "app/Messages.h"
-#include "app/NamedControls.h"
-#include "app/ProgramSettings.h"
-#include "app/Ribbon.h"
-#include "app/SettingsKeys.h"
-#include "app/UserDialogs.h"
-#include "app/WindowPlacement.h"
+#include "widgets/HelpPages.h"
+#include "base/IniFile.h"
+#include "widgets/MessageBoxes.h"
+#include "base/Messages.h"
+#include "widgets/NamedControls.h"
+#include "base/ProgramSettings.h"
+#include "widgets/Ribbon.h"
+#include "base/SettingsKeys.h"
+#include "widgets/UserDialogs.h"
+#include "widgets/WindowPlacement.h"
 #include "i18n/ApplyLanguage.h"
 #include "i18n/Catalogue.h"
 #include "machines/TDataModule1.h"
+#include "widgets/Workbench.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -37,13 +38,11 @@ const QList<QString> &TForm_Config::languageCodes()
     return codes;
 }
 
-TForm_Config::TForm_Config(ProgramSettings &settings, TDataModule1 &dataModule,
-                           std::function<QList<QWidget *>()> windows, QWidget *centreOn)
+TForm_Config::TForm_Config(Workbench &workbench, TDataModule1 &dataModule)
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-    , m_settings(settings)
+    , m_workbench(workbench)
+    , m_settings(workbench.settings())
     , m_dataModule(dataModule)
-    , m_windows(std::move(windows))
-    , m_centreOn(centreOn)
     , m_ribbon(new Ribbon(QStringLiteral("Ribbon1"), this))
 {
     setObjectName(QStringLiteral("Form_Config"));
@@ -170,7 +169,7 @@ bool TForm_Config::applyLanguage()
     catalogue.load(m_settings.LanguageCode);
     m_settings.HelpDir = helpDirFor(m_settings.ProgramDir, m_settings.LanguageCode);
 
-    QList<QWidget *> windows = m_windows ? m_windows() : QList<QWidget *>();
+    QList<QWidget *> windows = m_workbench.windows();
     if (!windows.contains(this)) {
         windows.append(this);
     }
@@ -215,7 +214,7 @@ bool TForm_Config::applyDatabase()
 
 void TForm_Config::centre()
 {
-    WindowPlacement::centreOnScreen(this, m_centreOn ? m_centreOn : this);
+    WindowPlacement::centreOnScreen(this, m_workbench.mainWindow());
 }
 
 void TForm_Config::updateAccessibleNames()

@@ -4,14 +4,13 @@
 #include <QList>
 #include <QString>
 
-#include <functional>
-
 class Catalogue;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class Ribbon;
 class TDataModule1;
+class Workbench;
 struct ProgramSettings;
 
 /// The settings window: the machine database file and the interface language.
@@ -28,11 +27,9 @@ public:
     /// The language codes of the list's items, in item order.
     static const QList<QString> &languageCodes();
 
-    /// \a windows lists the program's windows that a new language is applied
-    /// to (this window is always included); \a centreOn is the window whose
-    /// screen the dialog is centred on.
-    TForm_Config(ProgramSettings &settings, TDataModule1 &dataModule, std::function<QList<QWidget *>()> windows,
-                 QWidget *centreOn = nullptr);
+    /// A new language is applied to the workbench's windows (this window
+    /// always included); the settings are the workbench's.
+    TForm_Config(Workbench &workbench, TDataModule1 &dataModule);
 
     /// The "Configurações" button: prepare() and show modally.
     void open() override;
@@ -70,10 +67,9 @@ private:
     void centre();
     void updateAccessibleNames();
 
+    Workbench &m_workbench;
     ProgramSettings &m_settings;
     TDataModule1 &m_dataModule;
-    std::function<QList<QWidget *>()> m_windows;
-    QWidget *m_centreOn;
 
     Ribbon *m_ribbon;
     QLabel *m_databaseLabel;

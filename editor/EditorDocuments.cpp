@@ -1,7 +1,7 @@
 #include "editor/EditorDocuments.h"
 
-#include "app/MessageBoxes.h"
-#include "app/UserDialogs.h"
+#include "widgets/MessageBoxes.h"
+#include "widgets/UserDialogs.h"
 #include "editor/ProgramEditor.h"
 #include "i18n/Catalogue.h"
 

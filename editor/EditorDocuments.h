@@ -61,6 +61,8 @@ public:
 
     ProgramEditor *activeEditor() const { return m_activeEditor; }
     QWidget *activeTab() const { return m_activeTab; }
+    /// CurrentFileName: the active tab's caption, empty when no tab is open.
+    const QString &currentFileName() const { return m_currentFileName; }
     int count() const;
     ProgramEditor *editorAt(int position) const;
     QString captionAt(int position) const;

@@ -3,7 +3,7 @@
 #include "editor/TSynSampleSyn.h"
 
 #include <QFont>
-#include <Qsci/qscilexercustom.h>
+#include "editor/Scintilla.h"
 
 #include <memory>
 #include <vector>

@@ -3,7 +3,7 @@
 #include "editor/GCodeLexer.h"
 
 #include <QFont>
-#include <Qsci/qscilexer.h>
+#include "editor/Scintilla.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "editor/dlgSearchText.h"
 
-#include "app/HelpPages.h"
-#include "app/Ribbon.h"
+#include "widgets/HelpPages.h"
+#include "widgets/Ribbon.h"
 #include "editor/SearchHistory.h"
 #include "i18n/ApplyLanguage.h"
 #include "i18n/Catalogue.h"

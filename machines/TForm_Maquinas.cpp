@@ -1,19 +1,20 @@
 #include "machines/TForm_Maquinas.h"
 
-#include "app/HelpPages.h"
-#include "app/MessageBoxes.h"
-#include "app/NamedControls.h"
-#include "app/ProgramSettings.h"
-#include "app/Ribbon.h"
-#include "app/UserDialogs.h"
-#include "app/WaitCursor.h"
-#include "app/WindowPlacement.h"
+#include "widgets/HelpPages.h"
+#include "widgets/MessageBoxes.h"
+#include "widgets/NamedControls.h"
+#include "base/ProgramSettings.h"
+#include "widgets/Ribbon.h"
+#include "widgets/UserDialogs.h"
+#include "widgets/WaitCursor.h"
+#include "widgets/WindowPlacement.h"
 #include "i18n/Catalogue.h"
 #include "machines/CommunicationTests.h"
 #include "machines/MachineMessages.h"
 #include "machines/SerialCodes.h"
 #include "machines/TDataModule1.h"
 #include "machines/TForm_Imagens.h"
+#include "widgets/Workbench.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -76,10 +77,10 @@ QString plainCaption(const QLabel *label)
 
 } // namespace
 
-TForm_Maquinas::TForm_Maquinas(TDataModule1 &dataModule, const ProgramSettings &settings, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+TForm_Maquinas::TForm_Maquinas(Workbench &workbench, TDataModule1 &dataModule)
+    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , m_dataModule(dataModule)
-    , m_settings(settings)
+    , m_workbench(workbench)
     , m_testPort(SerialFlow::Software)
     , m_ribbon(new Ribbon(QStringLiteral("Ribbon1"), this))
 {
@@ -87,7 +88,7 @@ TForm_Maquinas::TForm_Maquinas(TDataModule1 &dataModule, const ProgramSettings &
     setWindowTitle(QStringLiteral("Form_Maquinas"));
     m_ribbon->setCaption(QStringLiteral("VORN Transfer - Vs.2.3.0 - Cadastrar Máquinas"));
     connect(m_ribbon, &Ribbon::helpRequested, this,
-            [this] { HelpPages::open(m_settings.HelpDir, QStringLiteral("func04.html")); });
+            [this] { HelpPages::open(m_workbench.settings().HelpDir, QStringLiteral("func04.html")); });
 
     // The machine itself.
     auto *data = new QGroupBox(QStringLiteral(" Dados "), this);
@@ -511,7 +512,7 @@ void TForm_Maquinas::Button1Click()
 void TForm_Maquinas::Button2Click()
 {
     runTest(m_testSerialButton,
-            [this] { return testSerialCommunication(form(), m_testPort, m_settings.transferIniPath()); });
+            [this] { return testSerialCommunication(form(), m_testPort, m_workbench.settings().transferIniPath()); });
 }
 
 void TForm_Maquinas::Button3Click()
@@ -645,7 +646,7 @@ void TForm_Maquinas::focusField(MachineField field)
 
 void TForm_Maquinas::centre()
 {
-    WindowPlacement::centreOnScreen(this, parentWidget());
+    WindowPlacement::centreOnScreen(this, m_workbench.mainWindow());
 }
 
 void TForm_Maquinas::changeEvent(QEvent *event)

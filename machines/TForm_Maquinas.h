@@ -15,6 +15,7 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class Ribbon;
+class Workbench;
 class TDataModule1;
 struct ProgramSettings;
 
@@ -31,7 +32,7 @@ public:
 
     /// \a settings gives the help directory and the settings file that maps
     /// port names to devices; both are read when used.
-    TForm_Maquinas(TDataModule1 &dataModule, const ProgramSettings &settings, QWidget *parent = nullptr);
+    TForm_Maquinas(Workbench &workbench, TDataModule1 &dataModule);
     ~TForm_Maquinas() override;
 
     /// Clears the window, sets its caption, buttons and locks for \a mode and,
@@ -108,7 +109,7 @@ private:
     void centre();
 
     TDataModule1 &m_dataModule;
-    const ProgramSettings &m_settings;
+    Workbench &m_workbench;
     Mode m_mode = Mode::Register;
     qint64 m_editedMachineId = 0;
     SerialLine m_testPort;

@@ -1,7 +1,7 @@
 #include "tools/TForm_EDT_Progress.h"
 
-#include "app/TForm_Main.h"
-#include "tools/ToolWindow.h"
+#include "widgets/WindowPlacement.h"
+#include "widgets/Workbench.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -17,9 +17,9 @@
 
 #include <memory>
 
-TForm_EDT_Progress::TForm_EDT_Progress(TForm_Main &main)
+TForm_EDT_Progress::TForm_EDT_Progress(Workbench &workbench)
     : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint)
-    , m_main(main)
+    , m_workbench(workbench)
     , m_bar(new QProgressBar(this))
     , m_percent(new QLabel(QStringLiteral("0%"), this))
     , m_cancelButton(new QPushButton(QStringLiteral("&Cancelar"), this))
@@ -86,7 +86,7 @@ ToolResult TForm_EDT_Progress::execute(const QString &description, const Job &jo
     m_bar->setAccessibleName(description);
     setWindowTitle(description);
     setWindowState(Qt::WindowNoState);
-    ToolWindow::centreOnScreen(this, &m_main);
+    WindowPlacement::centreOnScreen(this, m_workbench.mainWindow());
     show();
 
     ToolControl control;
@@ -149,7 +149,7 @@ void TForm_EDT_Progress::holdInput()
     }
     m_inputHeld = true;
     m_focusBeforeHold = QApplication::focusWidget();
-    m_main.setEnabled(false);
+    m_workbench.mainWindow()->setEnabled(false);
 }
 
 void TForm_EDT_Progress::releaseInput()
@@ -158,7 +158,7 @@ void TForm_EDT_Progress::releaseInput()
         return;
     }
     m_inputHeld = false;
-    m_main.setEnabled(true);
+    m_workbench.mainWindow()->setEnabled(true);
     if (m_focusBeforeHold) {
         m_focusBeforeHold->setFocus();
     }

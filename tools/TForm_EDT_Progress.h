@@ -12,7 +12,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QStatusBar;
-class TForm_Main;
+class Workbench;
 
 /// The progress window of the CNC program tools: a borderless box with a
 /// progress bar, the percentage, Cancel and the running tool's description.
@@ -27,7 +27,7 @@ public:
     /// check and the progress report to pass on to the tool.
     using Job = std::function<ToolResult(const ToolControl &control)>;
 
-    explicit TForm_EDT_Progress(TForm_Main &main);
+    explicit TForm_EDT_Progress(Workbench &workbench);
 
     /// Shows the window modally for the whole application with
     /// \a description in its status bar, runs \a job on a worker thread and
@@ -64,7 +64,7 @@ private:
     void holdInput();
     void releaseInput();
 
-    TForm_Main &m_main;
+    Workbench &m_workbench;
     QProgressBar *m_bar;
     QLabel *m_percent;
     QPushButton *m_cancelButton;

@@ -1,10 +1,11 @@
 #include "tools/ToolWindow.h"
 
-#include "app/HelpPages.h"
-#include "app/MessageBoxes.h"
-#include "app/Ribbon.h"
-#include "app/TForm_Main.h"
-#include "app/WindowPlacement.h"
+#include "widgets/HelpPages.h"
+#include "widgets/MessageBoxes.h"
+#include "widgets/Ribbon.h"
+#include "base/ProgramSettings.h"
+#include "widgets/Workbench.h"
+#include "widgets/WindowPlacement.h"
 #include "editor/EditorDocuments.h"
 #include "editor/ProgramEditor.h"
 #include "i18n/ApplyLanguage.h"
@@ -30,8 +31,6 @@
 
 namespace {
 
-/// The largest line number the range fields take.
-constexpr int kMaxLine = 100000000;
 /// The view follows a run in steps of this many lines.
 constexpr qsizetype kCaretStep = 1000;
 
@@ -58,26 +57,20 @@ QString documentText(const QByteArray &source)
 
 } // namespace
 
-ToolWindow::ToolWindow(TForm_Main &main, const Identity &identity)
-    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-    , m_main(main)
+ToolWindow::ToolWindow(Workbench &workbench, const Identity &identity)
+    : FixedDialog(workbench, identity.objectName, identity.designRibbon, identity.helpPage)
     , m_identity(identity)
-    , m_ribbon(new Ribbon(QStringLiteral("Ribbon1"), this))
     , m_options(new QGroupBox(identity.designGroup, this))
     , m_whole(new QRadioButton(QStringLiteral("Aplicar em todo o Arquivo"), this))
     , m_lines(new QRadioButton(QStringLiteral("Aplicar da linha"), this))
-    , m_first(new ToolSpinBox(QStringLiteral("SpinEdit1"), 1, kMaxLine, 1, this))
+    , m_first(new ToolSpinBox(QStringLiteral("SpinEdit1"), 1, kToolFieldLimit, 1, this))
     , m_up(new QLabel(QStringLiteral("até"), this))
-    , m_last(new ToolSpinBox(QStringLiteral("SpinEdit2"), 1, kMaxLine, 1, this))
+    , m_last(new ToolSpinBox(QStringLiteral("SpinEdit2"), 1, kToolFieldLimit, 1, this))
     , m_apply(new QPushButton(QStringLiteral("&Aplicar"), this))
     , m_cancel(new QPushButton(QStringLiteral("&Cancelar"), this))
 {
-    setObjectName(identity.objectName);
     setWindowTitle(identity.designTitle);
     setModal(true);
-    m_ribbon->setCaption(identity.designRibbon);
-    connect(m_ribbon, &Ribbon::helpRequested, this,
-            [this] { HelpPages::open(m_main.settings.HelpDir, m_identity.helpPage); });
 
     m_options->setObjectName(identity.groupName);
 
@@ -119,7 +112,7 @@ ToolWindow::ToolWindow(TForm_Main &main, const Identity &identity)
 
     auto *column = new QVBoxLayout(this);
     column->setSizeConstraint(QLayout::SetFixedSize);
-    column->addWidget(m_ribbon);
+    column->addWidget(ribbon());
     column->addWidget(m_options);
     column->addWidget(rangeGroup);
     column->addLayout(buttons);
@@ -134,14 +127,13 @@ void ToolWindow::open()
 
 bool ToolWindow::prepare()
 {
-    if (!m_main.documents().activeEditor()) {
-        FUNC_Mensagem(&m_main, 1, T(m_identity.functionKey));
+    if (!m_workbench.documents().activeEditor()) {
+        FUNC_Mensagem(m_workbench.mainWindow(), 1, T(m_identity.functionKey));
         return false;
     }
-    setWindowState(Qt::WindowNoState);
-    m_ribbon->setCaption(T(m_identity.ribbonKey));
+    ribbon()->setCaption(T(m_identity.ribbonKey));
     updateAccessibleNames();
-    centreOnScreen(this, &m_main);
+    placeForShowing();
     return true;
 }
 
@@ -165,7 +157,7 @@ void ToolWindow::BitBtn1Click()
     m_first->settle();
     m_last->settle();
     prepareRun();
-    ProgramEditor *editor = m_main.documents().activeEditor();
+    ProgramEditor *editor = m_workbench.documents().activeEditor();
     if (!editor || !m_progress) {
         reject();
         return;
@@ -219,16 +211,16 @@ void ToolWindow::finishRun(ProgramEditor *editor, qsizetype lineCount, const QBy
         if (job.visitsLines) {
             placeCaret(editor, range, lineCount);
         }
-        m_main.FUNC_Historico(result.log.title, result.log.details[0], result.log.details[1], result.log.details[2],
+        m_workbench.FUNC_Historico(result.log.title, result.log.details[0], result.log.details[1], result.log.details[2],
                               result.log.details[3]);
-        if (m_main.isVisible()) {
-            m_main.showMaximized();
+        if (QWidget *main = m_workbench.mainWindow(); main && main->isVisible()) {
+            main->showMaximized();
         }
         break;
     case ToolStatus::Cancelled:
         break;
     case ToolStatus::Refused:
-        MessageBoxes::show(&m_main, result.refusal.message, MessageKind::Error);
+        MessageBoxes::show(m_workbench.mainWindow(), result.refusal.message, MessageKind::Error);
         break;
     }
     Q_EMIT runFinished(result.status);
@@ -284,10 +276,6 @@ void ToolWindow::placeCaret(ProgramEditor *editor, const ToolRange &range, qsize
     editor->setFocus();
 }
 
-void ToolWindow::centreOnScreen(QWidget *window, const QWidget *reference)
-{
-    WindowPlacement::centreOnScreen(window, reference);
-}
 
 void ToolWindow::setCaptionGrey(QWidget *control, bool grey)
 {
@@ -313,26 +301,6 @@ void ToolWindow::updateAccessibleNames()
     // The range fields are named by key and follow the language by themselves.
 }
 
-void ToolWindow::changeEvent(QEvent *event)
-{
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        updateAccessibleNames();
-    }
-    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMaximized)) {
-        QTimer::singleShot(0, this, [this] {
-            setWindowState(Qt::WindowNoState);
-            centreOnScreen(this, &m_main);
-        });
-    }
-}
-
-void ToolWindow::showEvent(QShowEvent *event)
-{
-    // The captions may have changed language since the last showing.
-    updateAccessibleNames();
-    QDialog::showEvent(event);
-}
 
 QCheckBox *ToolWindow::addCheckBox(const QString &objectName, const QString &designText)
 {

@@ -1,6 +1,6 @@
 #include "transfer/SerialLinePanel.h"
 
-#include "app/NamedControls.h"
+#include "widgets/NamedControls.h"
 #include "transfer/SerialLine.h"
 #include "transfer/SerialWindowSettings.h"
 

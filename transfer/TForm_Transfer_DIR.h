@@ -9,9 +9,9 @@ class QModelIndex;
 class QPushButton;
 class QTreeView;
 class Ribbon;
+class Workbench;
 class FileListModel;
 struct CurrentMachine;
-struct ProgramSettings;
 
 /// The directory transfer window: copies one program between the machine's
 /// local program directory and a machine that reads its programs from a
@@ -27,7 +27,7 @@ class TForm_Transfer_DIR : public QDialog
 
 public:
     /// \a settings gives the help directory at the moment help is asked for.
-    explicit TForm_Transfer_DIR(const ProgramSettings &settings);
+    explicit TForm_Transfer_DIR(Workbench &workbench);
 
     /// False while sending, true while receiving: only then does choosing in the list do anything.
     bool DirReceiveMode = false;
@@ -69,7 +69,7 @@ private:
     void setColumnCaptions();
     void centre();
 
-    const ProgramSettings &m_settings;
+    Workbench &m_workbench;
     Ribbon *m_ribbon;
     QLabel *m_directoryLabel;
     QLineEdit *m_number;

@@ -1,13 +1,15 @@
 #include "transfer/TForm_Transfer_FTP.h"
 
-#include "app/HelpPages.h"
-#include "app/MessageBoxes.h"
-#include "app/NamedControls.h"
-#include "app/Ribbon.h"
-#include "app/WaitCursor.h"
-#include "app/WindowPlacement.h"
+#include "widgets/HelpPages.h"
+#include "widgets/MessageBoxes.h"
+#include "widgets/NamedControls.h"
+#include "widgets/Ribbon.h"
+#include "widgets/WaitCursor.h"
+#include "widgets/WindowPlacement.h"
 #include "i18n/ApplyLanguage.h"
 #include "i18n/Catalogue.h"
+#include "widgets/Workbench.h"
+#include "base/ProgramSettings.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -38,16 +40,16 @@ constexpr int kProgressSteps = 1000;
 
 } // namespace
 
-TForm_Transfer_FTP::TForm_Transfer_FTP(std::function<QString()> helpDir)
+TForm_Transfer_FTP::TForm_Transfer_FTP(Workbench &workbench)
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-    , m_helpDir(std::move(helpDir))
+    , m_workbench(workbench)
     , m_ribbon(new Ribbon(QStringLiteral("Ribbon1"), this))
 {
     setObjectName(QStringLiteral("Form_Transfer_FTP"));
     setWindowTitle(QStringLiteral("VORN - Transfer"));
     m_ribbon->setCaption(QStringLiteral("VORN Transfer - Vs.2.3.0 - Transferir Programa"));
     connect(m_ribbon, &Ribbon::helpRequested, this, [this] {
-        HelpPages::open(m_helpDir ? m_helpDir() : QString(),
+        HelpPages::open(m_workbench.settings().HelpDir,
                         m_receiveMode ? QStringLiteral("func03.5.2.html") : QStringLiteral("func03.4.2.html"));
     });
 

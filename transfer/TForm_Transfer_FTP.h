@@ -18,6 +18,7 @@ class QPushButton;
 class QStatusBar;
 class QTreeWidget;
 class Ribbon;
+class Workbench;
 
 /// The FTP transfer window: sends one program into a machine's FTP directory
 /// under a name the user may change, or receives one chosen from that
@@ -33,7 +34,7 @@ class TForm_Transfer_FTP : public QDialog
 
 public:
     /// \a helpDir gives the help directory of the current language, ending in "/".
-    explicit TForm_Transfer_FTP(std::function<QString()> helpDir = {});
+    explicit TForm_Transfer_FTP(Workbench &workbench);
     ~TForm_Transfer_FTP() override;
 
     /// Fills the window for sending \a file to \a machine, connects anew and
@@ -102,7 +103,7 @@ private:
     void onTransferEnded();
     void showPosition(qint64 position);
 
-    std::function<QString()> m_helpDir;
+    Workbench &m_workbench;
     FtpSession m_session;
     QString m_ftpDirectory; ///< normalised
     bool m_receiveMode = false;

@@ -1,13 +1,14 @@
 #include "transfer/TForm_Transfer_SERIAL232.h"
 
-#include "app/HelpPages.h"
-#include "app/MessageBoxes.h"
-#include "app/ProgramSettings.h"
-#include "app/Ribbon.h"
-#include "app/WindowPlacement.h"
+#include "widgets/HelpPages.h"
+#include "widgets/MessageBoxes.h"
+#include "base/ProgramSettings.h"
+#include "widgets/Ribbon.h"
+#include "widgets/WindowPlacement.h"
 #include "i18n/Catalogue.h"
 #include "machines/CurrentMachine.h"
 #include "transfer/SerialLinePanel.h"
+#include "widgets/Workbench.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -24,9 +25,9 @@
 
 #include <limits>
 
-TForm_Transfer_SERIAL232::TForm_Transfer_SERIAL232(const ProgramSettings &settings, QWidget *parent)
+TForm_Transfer_SERIAL232::TForm_Transfer_SERIAL232(Workbench &workbench, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-    , m_settings(settings)
+    , m_workbench(workbench)
     , m_line(SerialFlow::None)
     , m_ribbon(new Ribbon(QStringLiteral("Ribbon1"), this))
     , m_panel(new SerialLinePanel(m_line, this))
@@ -42,7 +43,7 @@ TForm_Transfer_SERIAL232::TForm_Transfer_SERIAL232(const ProgramSettings &settin
     setWindowTitle(QStringLiteral("Form_Transfer_SERIAL232"));
     m_ribbon->setCaption(QStringLiteral("VORN Transfer - Vs.2.3.0 - Transferir Programa"));
     connect(m_ribbon, &Ribbon::helpRequested, this,
-            [this] { HelpPages::open(m_settings.HelpDir, QStringLiteral("func03.4.3.html")); });
+            [this] { HelpPages::open(m_workbench.settings().HelpDir, QStringLiteral("func03.4.3.html")); });
 
     m_origin
         = m_panel->addField(QStringLiteral("Label7"), QStringLiteral("Arquivo CNC Origem :"), QStringLiteral("Edit7"));
@@ -112,7 +113,7 @@ bool TForm_Transfer_SERIAL232::prepareSend(const CurrentMachine &machine, const 
     m_ribbon->setCaption(T(u"Form_Transfer_SERIAL232.Ribbon1"));
     m_lineSettings.apply(machine);
     m_line.configure(m_lineSettings.port,
-                     SerialPortSettings::devicePath(m_lineSettings.port.portName, m_settings.transferIniPath()));
+                     SerialPortSettings::devicePath(m_lineSettings.port.portName, m_workbench.settings().transferIniPath()));
     m_panel->showSettings(m_lineSettings);
     m_origin->setText(file);
     m_send->setVisible(true);

@@ -12,9 +12,9 @@ class QProgressBar;
 class QPushButton;
 class QStatusBar;
 class Ribbon;
+class Workbench;
 class SerialLinePanel;
 struct CurrentMachine;
-struct ProgramSettings;
 
 /// The serial send window: shows the line settings of the current machine
 /// and sends one program file over its RS-232 line with progress and Cancel.
@@ -27,7 +27,7 @@ class TForm_Transfer_SERIAL232 : public QDialog
 public:
     /// \a settings gives the help directory and the settings file that maps
     /// port names to devices.
-    explicit TForm_Transfer_SERIAL232(const ProgramSettings &settings, QWidget *parent = nullptr);
+    explicit TForm_Transfer_SERIAL232(Workbench &workbench, QWidget *parent = nullptr);
     ~TForm_Transfer_SERIAL232() override;
 
     /// Everything before the modal show: caption, the machine's line settings
@@ -61,7 +61,7 @@ private:
     void onFailed(const QString &reason);
     void centre();
 
-    const ProgramSettings &m_settings;
+    Workbench &m_workbench;
     SerialLine m_line;
     SerialSender m_sender;
     SerialWindowSettings m_lineSettings;

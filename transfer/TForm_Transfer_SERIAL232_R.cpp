@@ -1,13 +1,14 @@
 #include "transfer/TForm_Transfer_SERIAL232_R.h"
 
-#include "app/HelpPages.h"
-#include "app/MessageBoxes.h"
-#include "app/ProgramSettings.h"
-#include "app/Ribbon.h"
-#include "app/WindowPlacement.h"
+#include "widgets/HelpPages.h"
+#include "widgets/MessageBoxes.h"
+#include "base/ProgramSettings.h"
+#include "widgets/Ribbon.h"
+#include "widgets/WindowPlacement.h"
 #include "i18n/Catalogue.h"
 #include "machines/CurrentMachine.h"
 #include "transfer/SerialLinePanel.h"
+#include "widgets/Workbench.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -25,9 +26,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-TForm_Transfer_SERIAL232_R::TForm_Transfer_SERIAL232_R(const ProgramSettings &settings, QWidget *parent)
+TForm_Transfer_SERIAL232_R::TForm_Transfer_SERIAL232_R(Workbench &workbench, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-    , m_settings(settings)
+    , m_workbench(workbench)
     , m_line(SerialFlow::None)
     , m_ribbon(new Ribbon(QStringLiteral("Ribbon1"), this))
     , m_panel(new SerialLinePanel(m_line, this))
@@ -43,7 +44,7 @@ TForm_Transfer_SERIAL232_R::TForm_Transfer_SERIAL232_R(const ProgramSettings &se
     setWindowTitle(QStringLiteral("Form_Transfer_SERIAL232_R"));
     m_ribbon->setCaption(QStringLiteral("VORN Transfer - Vs.2.3.0 - Receber Programa"));
     connect(m_ribbon, &Ribbon::helpRequested, this,
-            [this] { HelpPages::open(m_settings.HelpDir, QStringLiteral("func03.5.3.html")); });
+            [this] { HelpPages::open(m_workbench.settings().HelpDir, QStringLiteral("func03.5.3.html")); });
 
     m_directory
         = m_panel->addField(QStringLiteral("Label7"), QStringLiteral("Diretório Local :"), QStringLiteral("Edit7"));
@@ -111,7 +112,7 @@ bool TForm_Transfer_SERIAL232_R::prepareReceive(const CurrentMachine &machine)
     m_textFrame->setVisible(true);
     m_lineSettings.apply(machine);
     m_line.configure(m_lineSettings.port,
-                     SerialPortSettings::devicePath(m_lineSettings.port.portName, m_settings.transferIniPath()));
+                     SerialPortSettings::devicePath(m_lineSettings.port.portName, m_workbench.settings().transferIniPath()));
     m_panel->showSettings(m_lineSettings);
     m_directory->setText(machine.ProgramsDir);
     m_destination->clear();

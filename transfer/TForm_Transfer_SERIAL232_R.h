@@ -13,9 +13,9 @@ class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
 class Ribbon;
+class Workbench;
 class SerialLinePanel;
 struct CurrentMachine;
-struct ProgramSettings;
 
 /// The serial receive window: receives a program the machine sends over its
 /// RS-232 line, shows it while it arrives, notices when the machine has
@@ -26,7 +26,7 @@ class TForm_Transfer_SERIAL232_R : public QDialog
     Q_OBJECT
 
 public:
-    explicit TForm_Transfer_SERIAL232_R(const ProgramSettings &settings, QWidget *parent = nullptr);
+    explicit TForm_Transfer_SERIAL232_R(Workbench &workbench, QWidget *parent = nullptr);
     ~TForm_Transfer_SERIAL232_R() override;
 
     /// Everything before the modal show: caption, the machine's line settings
@@ -61,7 +61,7 @@ private:
     void setButtonsEnabled(bool enabled);
     void centre();
 
-    const ProgramSettings &m_settings;
+    Workbench &m_workbench;
     SerialLine m_line;
     SerialReceiver m_receiver;
     SerialWindowSettings m_lineSettings;

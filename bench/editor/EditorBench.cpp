@@ -18,7 +18,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <Qsci/qsciscintilla.h>
+#include "editor/Scintilla.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -5,9 +5,10 @@
 
 #include "MillingProgram.h"
 #include "app/ProgramWindows.h"
+#include "widgets/Ribbon.h"
 #include "app/TForm_MSG.h"
 #include "app/TForm_Main.h"
-#include "app/UserDialogs.h"
+#include "widgets/UserDialogs.h"
 #include "editor/EditorDocuments.h"
 #include "editor/ProgramEditor.h"
 #include "editor/ProgramFile.h"
@@ -147,7 +148,7 @@ int main(int argc, char *argv[])
     TForm_EDT3 arcs(main);
     TForm_EDT4 translate(main);
     TForm_EDT5 mirror(main);
-    connectToolButtons(main, progress, spaces, renumber, arcs, translate, mirror);
+    connectToolButtons(*main.ribbon(), progress, spaces, renumber, arcs, translate, mirror);
     QTreeWidget *log = windows.messages->tree();
 
     const QByteArray bytes = millingProgram(kLines);

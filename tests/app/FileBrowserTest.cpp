@@ -1,7 +1,7 @@
 #include "app/FileBrowser.h"
 
 #include "app/ProgramWindows.h"
-#include "app/Ribbon.h"
+#include "widgets/Ribbon.h"
 #include "app/TForm_Main.h"
 #include "editor/EditorDocuments.h"
 #include "i18n/ApplyLanguage.h"

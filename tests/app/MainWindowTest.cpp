@@ -1,9 +1,9 @@
-#include "app/Clock.h"
-#include "app/HelpPages.h"
-#include "app/MessageBoxes.h"
-#include "app/Messages.h"
+#include "base/Clock.h"
+#include "widgets/HelpPages.h"
+#include "widgets/MessageBoxes.h"
+#include "base/Messages.h"
 #include "app/ProgramWindows.h"
-#include "app/Ribbon.h"
+#include "widgets/Ribbon.h"
 #include "app/TForm_Config.h"
 #include "app/TForm_MSG.h"
 #include "app/TForm_Main.h"
@@ -95,7 +95,7 @@ private Q_SLOTS:
         QCOMPARE(trace,
                  (QStringList {QStringLiteral("all:Inicializando"), QStringLiteral("search"),
                                QStringLiteral("select:0:docked"), QStringLiteral("captions")}));
-        QCOMPARE(windows->main->settings.LanguageCode, QStringLiteral("PT-BR"));
+        QCOMPARE(windows->main->settings().LanguageCode, QStringLiteral("PT-BR"));
         QCOMPARE(Catalogue::current().languageCode(), QStringLiteral("PT-BR"));
         QCOMPARE(windows->main->ribbon()->page(1)->caption(), QStringLiteral("Máquinas"));
         QVERIFY(windows->main->fileBrowserPane()->isVisible());

@@ -1,7 +1,7 @@
-#include "app/HelpPages.h"
-#include "app/ProgramSettings.h"
+#include "widgets/HelpPages.h"
+#include "base/ProgramSettings.h"
 #include "app/ProgramWindows.h"
-#include "app/Ribbon.h"
+#include "widgets/Ribbon.h"
 #include "app/TForm_Config.h"
 #include "app/TForm_Main.h"
 #include "i18n/Catalogue.h"
@@ -58,7 +58,7 @@ private:
     QByteArray m_iniBytes;
 
     QString iniPath() const { return m_programDir.filePath(QStringLiteral("VORNTransfer.ini")); }
-    ProgramSettings &settings() const { return m_windows->main->settings; }
+    ProgramSettings &settings() const { return m_windows->main->settings(); }
     QLineEdit *databaseField() const { return m_window->findChild<QLineEdit *>(QStringLiteral("Edit1")); }
     QComboBox *languages() const { return m_window->findChild<QComboBox *>(QStringLiteral("ComboBox1")); }
     QPushButton *button(const char *name) const
@@ -140,8 +140,7 @@ private Q_SLOTS:
         TestFiles::write(iniPath(), "[LANGUAGE]\r\nVALUE=EN\r\n");
         m_windows = std::make_unique<ProgramWindows>(ProgramWindows::Options {m_programDir.path(), 0ms});
         m_dataModule = std::make_unique<TDataModule1>();
-        m_window = std::make_unique<TForm_Config>(
-            settings(), *m_dataModule, [this] { return m_windows->all(); }, m_windows->main.get());
+        m_window = std::make_unique<TForm_Config>(*m_windows->main, *m_dataModule);
     }
 
     void init()

@@ -1,10 +1,10 @@
 #include "app/ApplicationSetup.h"
-#include "app/MessageBoxes.h"
+#include "widgets/MessageBoxes.h"
 #include "app/ProgramWindows.h"
-#include "app/Ribbon.h"
+#include "widgets/Ribbon.h"
 #include "app/TForm_Config.h"
 #include "app/TForm_Main.h"
-#include "app/UserDialogs.h"
+#include "widgets/UserDialogs.h"
 #include "editor/EditorDocuments.h"
 #include "editor/ProgramEditor.h"
 #include "editor/SearchReplace.h"
@@ -31,7 +31,7 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include <Qsci/qsciscintilla.h>
+#include "editor/Scintilla.h"
 
 #include <functional>
 

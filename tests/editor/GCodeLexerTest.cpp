@@ -1,7 +1,7 @@
 #include "editor/GCodeLexer.h"
 
 #include <QTest>
-#include <Qsci/qsciscintilla.h>
+#include "editor/Scintilla.h"
 
 using Syn = TSynSampleSyn;
 

@@ -1,8 +1,8 @@
 #include "editor/SearchReplace.h"
 
-#include "app/HelpPages.h"
+#include "widgets/HelpPages.h"
 #include "app/ProgramWindows.h"
-#include "app/Ribbon.h"
+#include "widgets/Ribbon.h"
 #include "app/TForm_MSG.h"
 #include "app/TForm_Main.h"
 #include "editor/EditorDocuments.h"

@@ -1,7 +1,7 @@
 #include "i18n/ApplyLanguage.h"
 
 #include "app/ProgramWindows.h"
-#include "app/Ribbon.h"
+#include "widgets/Ribbon.h"
 #include "app/TForm_MSG.h"
 #include "app/TForm_Main.h"
 #include "i18n/Catalogue.h"

@@ -1,8 +1,8 @@
 #include "app/FileBrowser.h"
-#include "app/HelpPages.h"
-#include "app/ProgramSettings.h"
+#include "widgets/HelpPages.h"
+#include "base/ProgramSettings.h"
 #include "app/ProgramWindows.h"
-#include "app/Ribbon.h"
+#include "widgets/Ribbon.h"
 #include "app/TForm_DIR.h"
 #include "app/TForm_Main.h"
 #include "machines/MachineListPane.h"
@@ -531,7 +531,7 @@ private Q_SLOTS:
         ScriptedDialogs dialogs;
         Program p({});
         QVERIFY(QFileInfo::exists(p.path(u"VORNMachines.db"_s)));
-        QCOMPARE(p.main().settings.DatabasePath, p.path(u"VORNMachines.db"_s));
+        QCOMPARE(p.main().settings().DatabasePath, p.path(u"VORNMachines.db"_s));
         QVERIFY(p.machines().DataModule1.isConnected());
         QVERIFY(p.listed().isEmpty());
         QVERIFY(p.machines().CurrentMachine.isEmpty());

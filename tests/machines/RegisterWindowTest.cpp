@@ -1,12 +1,13 @@
-#include "app/HelpPages.h"
-#include "app/ProgramSettings.h"
-#include "app/Ribbon.h"
+#include "widgets/HelpPages.h"
+#include "base/ProgramSettings.h"
+#include "widgets/Ribbon.h"
 #include "i18n/ApplyLanguage.h"
 #include "i18n/Catalogue.h"
 #include "machines/TDataModule1.h"
 #include "machines/TForm_Maquinas.h"
 #include "support/PseudoTerminalPair.h"
 #include "support/RegisterPeer.h"
+#include "support/FakeWorkbench.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFiles.h"
 #include "transfer/FtpTestServer.h"
@@ -40,7 +41,8 @@ class RegisterWindowTest : public QObject
 
 private:
     QTemporaryDir m_programDir;
-    ProgramSettings m_settings;
+    FakeWorkbench m_workbench;
+    ProgramSettings &m_settings = m_workbench.settingsValue;
     TDataModule1 m_db;
     std::unique_ptr<TForm_Maquinas> m_window;
 
@@ -186,7 +188,7 @@ private Q_SLOTS:
         m_settings.LanguageCode = u"EN"_s;
         m_settings.HelpDir = helpDirFor(m_settings.ProgramDir, m_settings.LanguageCode);
         QVERIFY2(m_db.createDatabase(m_programDir.filePath(u"VORNMachines.db"_s)), qPrintable(m_db.errorString()));
-        m_window = std::make_unique<TForm_Maquinas>(m_db, m_settings);
+        m_window = std::make_unique<TForm_Maquinas>(m_workbench, m_db);
         ApplyLanguage({m_window.get()}, Catalogue::current());
     }
 

@@ -1,9 +1,10 @@
-#include "app/HelpPages.h"
-#include "app/ProgramSettings.h"
-#include "app/Ribbon.h"
+#include "widgets/HelpPages.h"
+#include "base/ProgramSettings.h"
+#include "widgets/Ribbon.h"
 #include "i18n/Catalogue.h"
 #include "machines/CurrentMachine.h"
 #include "support/FileLease.h"
+#include "support/FakeWorkbench.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFiles.h"
 #include "transfer/TForm_Transfer_DIR.h"
@@ -32,7 +33,8 @@ class DirectoryTransferTest : public QObject
     Q_OBJECT
 
 private:
-    ProgramSettings m_settings;
+    FakeWorkbench m_workbench;
+    ProgramSettings &m_settings = m_workbench.settingsValue;
     std::unique_ptr<TForm_Transfer_DIR> m_window;
     std::unique_ptr<QTemporaryDir> m_root;
     CurrentMachine m_machine;
@@ -80,7 +82,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         Catalogue::current().load(QStringLiteral("EN"));
-        m_window = std::make_unique<TForm_Transfer_DIR>(m_settings);
+        m_window = std::make_unique<TForm_Transfer_DIR>(m_workbench);
     }
 
     void init()

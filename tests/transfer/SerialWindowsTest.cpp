@@ -1,12 +1,13 @@
-#include "app/HelpPages.h"
-#include "app/ProgramSettings.h"
-#include "app/Ribbon.h"
+#include "widgets/HelpPages.h"
+#include "base/ProgramSettings.h"
+#include "widgets/Ribbon.h"
 #include "i18n/ApplyLanguage.h"
 #include "i18n/Catalogue.h"
 #include "machines/CurrentMachine.h"
 #include "support/HeldDrain.h"
 #include "support/PseudoTerminalPair.h"
 #include "support/ScriptedCounters.h"
+#include "support/FakeWorkbench.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFiles.h"
 #include "transfer/SerialLinePanel.h"
@@ -47,7 +48,8 @@ private:
     std::unique_ptr<PseudoTerminalPair> m_pair;
     QSerialPort m_machine;
     QByteArray m_received;
-    ProgramSettings m_settings;
+    FakeWorkbench m_workbench;
+    ProgramSettings &m_settings = m_workbench.settingsValue;
     CurrentMachine m_current;
 
     /// Starts the pair: COM3 is our end, the test plays the machine at the other.
@@ -134,7 +136,7 @@ private Q_SLOTS:
 
     void sendWindowShowsTheMachineAndItsFile()
     {
-        TForm_Transfer_SERIAL232 window(m_settings);
+        TForm_Transfer_SERIAL232 window(m_workbench);
         ApplyLanguage({&window}, Catalogue::current());
         const QString file = m_dir.filePath(u"O1.nc"_s);
         TestFiles::write(file, "%\n%\n");
@@ -176,7 +178,7 @@ private Q_SLOTS:
             QSKIP("socat is not available");
         }
         ScriptedDialogs dialogs;
-        TForm_Transfer_SERIAL232 window(m_settings);
+        TForm_Transfer_SERIAL232 window(m_workbench);
         const QString file = m_dir.filePath(u"O2.nc"_s);
         TestFiles::write(file, "%\nN10 G00\n%\n");
         QVERIFY(window.prepareSend(m_current, file));
@@ -196,7 +198,7 @@ private Q_SLOTS:
             QSKIP("socat is not available");
         }
         ScriptedDialogs dialogs;
-        TForm_Transfer_SERIAL232 window(m_settings);
+        TForm_Transfer_SERIAL232 window(m_workbench);
         const QString file = m_dir.filePath(u"O3.nc"_s);
         TestFiles::write(file, QByteArray("G01 X1. Y1.\n").repeated(300000));
         QVERIFY(window.prepareSend(m_current, file));
@@ -219,7 +221,7 @@ private Q_SLOTS:
             QSKIP("socat is not available");
         }
         ScriptedDialogs dialogs;
-        TForm_Transfer_SERIAL232 window(m_settings);
+        TForm_Transfer_SERIAL232 window(m_workbench);
         const QString file = m_dir.filePath(u"O4.nc"_s);
         TestFiles::write(file, QByteArray("G01 X1. Y1.\n").repeated(300000));
         QVERIFY(window.prepareSend(m_current, file));
@@ -240,7 +242,7 @@ private Q_SLOTS:
             QSKIP("socat is not available");
         }
         ScriptedDialogs dialogs;
-        TForm_Transfer_SERIAL232 window(m_settings);
+        TForm_Transfer_SERIAL232 window(m_workbench);
         CurrentMachine machine = m_current;
         machine.SerialFlow = u"4"_s; // SOFTWARE
         const QString file = m_dir.filePath(u"O16.nc"_s);
@@ -277,7 +279,7 @@ private Q_SLOTS:
                 QSKIP("socat is not available");
             }
             ScriptedDialogs dialogs;
-            TForm_Transfer_SERIAL232 window(m_settings);
+            TForm_Transfer_SERIAL232 window(m_workbench);
             auto held = std::make_unique<HeldDrain>();
             HeldDrain *drain = held.get();
             window.sender().setDrain(std::move(held));
@@ -314,7 +316,7 @@ private Q_SLOTS:
             QSKIP("socat is not available");
         }
         ScriptedDialogs dialogs;
-        TForm_Transfer_SERIAL232 window(m_settings);
+        TForm_Transfer_SERIAL232 window(m_workbench);
         window.sender().setErrorCounterSource(
             scriptedCounters({LineErrorCounts {4, 0, 0, 0}, LineErrorCounts {5, 0, 2, 0}}));
         const QString file = m_dir.filePath(u"O18.nc"_s);
@@ -336,7 +338,7 @@ private Q_SLOTS:
     void aPortThatCannotOpenKeepsTheWindowOpen()
     {
         ScriptedDialogs dialogs;
-        TForm_Transfer_SERIAL232 window(m_settings);
+        TForm_Transfer_SERIAL232 window(m_workbench);
         CurrentMachine machine = m_current;
         machine.SerialPort = m_dir.filePath(u"no-such-tty"_s);
         const QString file = m_dir.filePath(u"O5.nc"_s);
@@ -353,7 +355,7 @@ private Q_SLOTS:
     void aPortThatCannotOpenKeepsTheReceiveWindowOpen()
     {
         ScriptedDialogs dialogs;
-        TForm_Transfer_SERIAL232_R window(m_settings);
+        TForm_Transfer_SERIAL232_R window(m_workbench);
         CurrentMachine machine = m_current;
         machine.SerialPort = m_dir.filePath(u"no-such-tty"_s);
         QVERIFY(window.prepareReceive(machine));
@@ -375,7 +377,7 @@ private Q_SLOTS:
             QSKIP("socat is not available");
         }
         ScriptedDialogs dialogs;
-        TForm_Transfer_SERIAL232_R window(m_settings);
+        TForm_Transfer_SERIAL232_R window(m_workbench);
         ApplyLanguage({&window}, Catalogue::current());
         window.receiver().setIdleInterval(100);
         QVERIFY(window.prepareReceive(m_current));
@@ -429,7 +431,7 @@ private Q_SLOTS:
             QSKIP("socat is not available");
         }
         ScriptedDialogs dialogs;
-        TForm_Transfer_SERIAL232_R window(m_settings);
+        TForm_Transfer_SERIAL232_R window(m_workbench);
         window.receiver().setIdleInterval(100);
         window.receiver().setErrorCounterSource(
             scriptedCounters({LineErrorCounts {0, 1, 0, 0}, LineErrorCounts {0, 4, 0, 1}}));
@@ -477,7 +479,7 @@ private Q_SLOTS:
                 QSKIP("socat is not available");
             }
             ScriptedDialogs dialogs;
-            TForm_Transfer_SERIAL232_R window(m_settings);
+            TForm_Transfer_SERIAL232_R window(m_workbench);
             window.receiver().setIdleInterval(100);
             QVERIFY(window.prepareReceive(m_current));
             const QString path = m_current.ProgramsDir + u"O0019.nc"_s;
@@ -543,7 +545,7 @@ private Q_SLOTS:
             QSKIP("socat is not available");
         }
         ScriptedDialogs dialogs;
-        TForm_Transfer_SERIAL232_R window(m_settings);
+        TForm_Transfer_SERIAL232_R window(m_workbench);
         window.receiver().setIdleInterval(100);
         QVERIFY(window.prepareReceive(m_current));
         // The machine's XON after an earlier send reaches the line while the port is closed.
@@ -565,7 +567,7 @@ private Q_SLOTS:
             QSKIP("socat is not available");
         }
         ScriptedDialogs dialogs;
-        TForm_Transfer_SERIAL232_R window(m_settings);
+        TForm_Transfer_SERIAL232_R window(m_workbench);
         window.receiver().setIdleInterval(100);
 
         // Nothing received: Cancel just closes.
@@ -606,7 +608,7 @@ private Q_SLOTS:
             QSKIP("socat is not available");
         }
         ScriptedDialogs dialogs;
-        TForm_Transfer_SERIAL232_R window(m_settings);
+        TForm_Transfer_SERIAL232_R window(m_workbench);
         window.receiver().setIdleInterval(10000);
         QVERIFY(window.prepareReceive(m_current));
         edit(window, u"Edit8"_s)->setText(u"O0003.nc"_s);

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int kMaxSpinValue = 100000000;
 
 void printLine(std::FILE *stream, const QString &text)
 {
@@ -111,8 +110,8 @@ Command parse(const QStringList &arguments)
             if (parts.size() != 2) {
                 throw UsageError {u"--lines: expected A:B, got \"" + text + u'"'};
             }
-            command.range = ToolRange::lines(wholeNumber(arg, parts.at(0), 1, kMaxSpinValue),
-                                             wholeNumber(arg, parts.at(1), 1, kMaxSpinValue));
+            command.range = ToolRange::lines(wholeNumber(arg, parts.at(0), 1, kToolFieldLimit),
+                                             wholeNumber(arg, parts.at(1), 1, kToolFieldLimit));
         } else if (arg == u"--plus") {
             if (tool == u"spaces" || tool == u"renumber") {
                 throw UsageError {u"--plus does not apply to " + tool};
@@ -130,10 +129,10 @@ Command parse(const QStringList &arguments)
             flagFor(arg, QStringLiteral("renumber"), command.renumber.renumber);
         } else if (arg == u"--start") {
             flagFor(arg, QStringLiteral("renumber"), command.startGiven);
-            command.renumber.start = wholeNumber(arg, value(arg), 0, kMaxSpinValue);
+            command.renumber.start = wholeNumber(arg, value(arg), 0, kToolFieldLimit);
         } else if (arg == u"--increment") {
             flagFor(arg, QStringLiteral("renumber"), command.incrementGiven);
-            command.renumber.increment = wholeNumber(arg, value(arg), 1, kMaxSpinValue);
+            command.renumber.increment = wholeNumber(arg, value(arg), 1, kToolFieldLimit);
         } else if (arg == u"--to-absolute") {
             flagFor(arg, QStringLiteral("convert-ij"), toAbsolute);
         } else if (arg == u"--to-incremental") {
