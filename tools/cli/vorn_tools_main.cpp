@@ -4,6 +4,7 @@
 
 #include "backplot/cli/PlotCommands.h"
 #include "i18n/Catalogue.h"
+#include "tools/cli/RegisterCommands.h"
 #include "tools/cli/ToolCommand.h"
 
 #include <QString>
@@ -83,6 +84,9 @@ int main(int argc, char **argv)
         arguments.append(QString::fromLocal8Bit(argv[i]));
     }
     if (const std::optional<int> status = runPlotCommand(arguments)) {
+        return *status;
+    }
+    if (const std::optional<int> status = runRegisterCommand(arguments)) {
         return *status;
     }
     if (arguments.contains(u"--help") || arguments.contains(u"-h")) {
