@@ -73,8 +73,8 @@ QString invalidDatabase(const QString &path)
 
 QString invalidServerDatabase(const QString &location, const QString &reason)
 {
-    return withReason(T(u"Msg.Config.InvalidServerDbPrefix") + location + u"\"\n" + T(u"Msg.Config.InvalidServerDbSuffix"),
-                      reason);
+    return withReason(
+        T(u"Msg.Config.InvalidServerDbPrefix") + location + u"\"\n" + T(u"Msg.Config.InvalidServerDbSuffix"), reason);
 }
 
 QString databaseOpenFailed(const QString &path, const QString &reason)

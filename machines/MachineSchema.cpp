@@ -1,11 +1,11 @@
 #include "machines/MachineSchema.h"
 
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QStringList>
+#include <QVariant>
 
 #include <algorithm>
-#include <QSqlQuery>
-#include <QVariant>
 
 namespace MachineSchema {
 
@@ -150,9 +150,8 @@ bool createTables(QSqlDatabase &db, const RegisterBackend &backend, QString *err
             return fail(error, query);
         }
     }
-    if (!query.exec(u"CREATE TABLE " + q(kMetaTable) + u" (" + q(kMetaKey) + u' '
-                    + backend.columnType(Type::Text) + u" PRIMARY KEY, " + q(kMetaValue) + u' '
-                    + backend.columnType(Type::Text) + u')')) {
+    if (!query.exec(u"CREATE TABLE " + q(kMetaTable) + u" (" + q(kMetaKey) + u' ' + backend.columnType(Type::Text)
+                    + u" PRIMARY KEY, " + q(kMetaValue) + u' ' + backend.columnType(Type::Text) + u')')) {
         return fail(error, query);
     }
     return writeVersion(db, kCurrentVersion, error);

@@ -132,7 +132,7 @@ bool PostgresBackend::prepareSession(QSqlDatabase &db, const QString &location, 
 
 QString PostgresBackend::foldExpression()
 {
-    static const QString expression = [] {
+    static const QString expression = []() -> QString {
         // translate() looks each character up from the start of its list: the
         // characters shop data is made of come first, so that the common case
         // costs little; then every other character that foldCase() changes.
@@ -166,7 +166,8 @@ QString PostgresBackend::foldExpression()
         }
         // ASCII is folded by lower() under the "C" collation alone; other text
         // is first composed, as foldCase() does.
-        return u"CASE WHEN octet_length($1) = char_length($1) THEN lower($1 COLLATE \"C\") ELSE translate(lower(normalize($1, NFC) COLLATE \"C\"), "
+        return u"CASE WHEN octet_length($1) = char_length($1) THEN lower($1 COLLATE \"C\") ELSE "
+               u"translate(lower(normalize($1, NFC) COLLATE \"C\"), "
             + literal(from) + u", " + literal(to) + u") END";
     }();
     return expression;

@@ -149,8 +149,7 @@ bool readSource(TDataModule1 &source, QList<TableRows> &tables, Problem &problem
     return ok;
 }
 
-bool writeTarget(TDataModule1 &target, const QList<TableRows> &tables, bool replace, Counts &counts,
-                 Problem &problem)
+bool writeTarget(TDataModule1 &target, const QList<TableRows> &tables, bool replace, Counts &counts, Problem &problem)
 {
     const RegisterBackend &backend = target.backend();
     QSqlDatabase db = target.connection();

@@ -43,7 +43,8 @@ std::optional<RegisterLocation> RegisterLocation::parse(const QString &url, QStr
 {
     // scheme :// [user [: password] @] [host] [: port] / database [? options]
     static const QRegularExpression form(
-        QStringLiteral(R"(^(?:postgresql|postgres)://(?:([^:@/?]*)(:[^@/?]*)?@)?(\[[^\]/?]*\]|[^:/?\[\]]*)(?::(\d{1,5}))?/([^/?]+)(?:\?(.*))?$)"),
+        QStringLiteral(
+            R"(^(?:postgresql|postgres)://(?:([^:@/?]*)(:[^@/?]*)?@)?(\[[^\]/?]*\]|[^:/?\[\]]*)(?::(\d{1,5}))?/([^/?]+)(?:\?(.*))?$)"),
         QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = form.match(url.trimmed());
     if (!match.hasMatch()) {

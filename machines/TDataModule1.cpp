@@ -419,8 +419,8 @@ bool TDataModule1::probeServer(const QString &url, const RegisterBackend &backen
     QSqlDatabase db = connectionFor(m_probeConnection, backend);
     RegisterError failure;
     QString reason;
-    bool valid = backend.open(db, url, true, failure)
-        && backend.prepareSession(db, url, {nullptr, m_lockWait.reads}, failure);
+    bool valid
+        = backend.open(db, url, true, failure) && backend.prepareSession(db, url, {nullptr, m_lockWait.reads}, failure);
     if (valid) {
         // An empty database passes: switching to it makes the register there.
         valid = MachineSchema::isEmpty(db, backend, &reason) || MachineSchema::matches(db, backend, &reason);
@@ -469,7 +469,7 @@ bool TDataModule1::failed(const QSqlError &error)
         return false;
     }
     m_error = m_gaveUp || m_backend->isLockConflict(error) ? RegisterError::locked(m_displayName)
-                                                             : RegisterError::layer(error.text());
+                                                           : RegisterError::layer(error.text());
     return false;
 }
 
@@ -506,6 +506,11 @@ bool TDataModule1::execute(QSqlQuery &query, const QString &statement, const QVa
         return false;
     }
     query.setForwardOnly(true);
+    if (values.isEmpty()) {
+        // Without values nothing is bound: run as it is. The server prepares
+        // only queries and changes of rows, not BEGIN, SET or DDL.
+        return query.exec(statement) || failed(query.lastError());
+    }
     if (!query.prepare(statement)) {
         return failed(query.lastError());
     }
@@ -679,10 +684,9 @@ bool TDataModule1::updateMachine(qint64 id, const QString &number, const QString
 {
     Operation operation(*this, Access::Write);
     QSqlQuery query(database());
-    const QString statement
-        = sql({u"UPDATE ", q(kMachinesTable), u" SET ", q(kNumMaquina), u" = ?, ", q(kDscMaquina), u" = ?, ",
-               q(kTipoTransfer), u" = ?, ", q(kIdImagem), u" = ?, ", q(kDataAlteracao), u" = ?, ", q(kDirProgramas),
-               u" = ? WHERE ", q(kIdMaquina), u" = ?"});
+    const QString statement = sql({u"UPDATE ", q(kMachinesTable), u" SET ", q(kNumMaquina), u" = ?, ", q(kDscMaquina),
+                                   u" = ?, ", q(kTipoTransfer), u" = ?, ", q(kIdImagem), u" = ?, ", q(kDataAlteracao),
+                                   u" = ?, ", q(kDirProgramas), u" = ? WHERE ", q(kIdMaquina), u" = ?"});
     if (!execute(query, statement,
                  {text(number), text(description), text(transferType), picture, Clock::now(), text(programsDir), id})) {
         return false;
@@ -823,9 +827,8 @@ bool TDataModule1::appendMachineWithParameters(const MachineForm &form, qint64 &
 
 bool TDataModule1::saveMachine(qint64 id, const MachineForm &form, const std::optional<QDateTime> &readChange)
 {
-    return inTransaction([&] {
-        return (!readChange || unchangedSince(id, *readChange)) && updateMachineWithParameters(id, form);
-    });
+    return inTransaction(
+        [&] { return (!readChange || unchangedSince(id, *readChange)) && updateMachineWithParameters(id, form); });
 }
 
 bool TDataModule1::unchangedSince(qint64 id, const QDateTime &readChange)

@@ -33,18 +33,18 @@ void verdict(bool pass, const QString &text)
     g_failed = g_failed || !pass;
 }
 
-const QStringList kWords = {QStringLiteral("Torno"),     QStringLiteral("Fresadora"), QStringLiteral("Centro"),
-                            QStringLiteral("Usinagem"),  QStringLiteral("PRECISÃO"),  QStringLiteral("Ação"),
-                            QStringLiteral("Retífica"),  QStringLiteral("Pórtico"),   QStringLiteral("Mill"),
-                            QStringLiteral("Lathe"),     QStringLiteral("Horizontal"), QStringLiteral("Vertical"),
-                            QStringLiteral("Eletroerosão"), QStringLiteral("Robô"),   QStringLiteral("Célula")};
+const QStringList kWords = {QStringLiteral("Torno"),        QStringLiteral("Fresadora"),  QStringLiteral("Centro"),
+                            QStringLiteral("Usinagem"),     QStringLiteral("PRECISÃO"),   QStringLiteral("Ação"),
+                            QStringLiteral("Retífica"),     QStringLiteral("Pórtico"),    QStringLiteral("Mill"),
+                            QStringLiteral("Lathe"),        QStringLiteral("Horizontal"), QStringLiteral("Vertical"),
+                            QStringLiteral("Eletroerosão"), QStringLiteral("Robô"),       QStringLiteral("Célula")};
 
 MachineForm machine(int i)
 {
     MachineForm form;
     form.Number = (i % 7 == 0 ? QStringLiteral("M-") : QString()) + QString::number(i);
-    form.Description = kWords[i % kWords.size()] + u' ' + kWords[(i / 3) % kWords.size()] + u' '
-        + QString::number(i % 97);
+    form.Description
+        = kWords[i % kWords.size()] + u' ' + kWords[(i / 3) % kWords.size()] + u' ' + QString::number(i % 97);
     form.PictureIndex = 1 + i % 7;
     form.ProgramsDir = u"/srv/cnc/programs/" + QString::number(i) + u'/';
     form.TransferTypeIndex = 1 + i % 4;
@@ -94,8 +94,8 @@ void loads(Engine engine, const QString &location, qint64 limitMs)
                 static_cast<long long>(fill.elapsed()));
 
     // Each round: the whole list, then the list filtered as a user types.
-    const QStringList filters = {QString(), QStringLiteral("ção"), QStringLiteral("PRECI"), QStringLiteral("torno 1"),
-                                 QStringLiteral("m")};
+    const QStringList filters
+        = {QString(), QStringLiteral("ção"), QStringLiteral("PRECI"), QStringLiteral("torno 1"), QStringLiteral("m")};
     std::vector<qint64> times;
     QList<MachineRow> rows;
     int listed = 0;
@@ -188,12 +188,12 @@ void writers(Engine engine, const QString &location)
     const bool pass = failure.isEmpty() && stored == succeeded && parameters == succeeded
         && (engine == Engine::Sqlite ? succeeded + refused == kWriters * kEachWriter
                                      : succeeded == kWriters * kEachWriter);
-    verdict(pass, QString::asprintf("%s: %d writers x %d registrations in %lld ms: %d succeeded, %d refused as "
-                                    "locked, %lld machines and %lld parameter rows stored%s%s",
-                                    TestRegisters::name(engine), kWriters, kEachWriter,
-                                    static_cast<long long>(elapsed), succeeded, refused,
-                                    static_cast<long long>(stored), static_cast<long long>(parameters),
-                                    failure.isEmpty() ? "" : "; failure: ", qPrintable(failure)));
+    verdict(pass,
+            QString::asprintf("%s: %d writers x %d registrations in %lld ms: %d succeeded, %d refused as "
+                              "locked, %lld machines and %lld parameter rows stored%s%s",
+                              TestRegisters::name(engine), kWriters, kEachWriter, static_cast<long long>(elapsed),
+                              succeeded, refused, static_cast<long long>(stored), static_cast<long long>(parameters),
+                              failure.isEmpty() ? "" : "; failure: ", qPrintable(failure)));
 }
 
 } // namespace

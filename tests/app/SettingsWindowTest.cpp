@@ -124,7 +124,8 @@ private:
             db.setDatabaseName(path);
             QString error;
             made = db.open()
-                && (sql.isEmpty() ? MachineSchema::create(db, SqliteBackend(), &error) : QSqlQuery(db).exec(QString::fromLatin1(sql)));
+                && (sql.isEmpty() ? MachineSchema::create(db, SqliteBackend(), &error)
+                                  : QSqlQuery(db).exec(QString::fromLatin1(sql)));
             db.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
@@ -516,16 +517,18 @@ private Q_SLOTS:
         m_window->prepare();
         QCOMPARE(databaseField()->text(), url);
         const QByteArray stored = TestFiles::read(iniPath());
-        const QString withPassword = QString(url).replace(QStringLiteral("vorn_test@"), QStringLiteral("vorn_test:secret@"));
-        const QString nowhere = server->url(QStringLiteral("vorn_1")).replace(
-            u':' + QString::number(server->port()) + u'/', QStringLiteral(":1/"));
+        const QString withPassword
+            = QString(url).replace(QStringLiteral("vorn_test@"), QStringLiteral("vorn_test:secret@"));
+        const QString nowhere = server->url(QStringLiteral("vorn_1"))
+                                    .replace(u':' + QString::number(server->port()) + u'/', QStringLiteral(":1/"));
         for (const QString &refused : {withPassword, nowhere}) {
             dialogs.clear();
             databaseField()->setText(refused);
             QVERIFY(!apply());
             QCOMPARE(dialogs.shown().size(), 1);
             QCOMPARE(dialogs.shown()[0].kind, MessageKind::Error);
-            QVERIFY2(dialogs.shown()[0].text.startsWith(QStringLiteral("ERROR: Database \"")), qPrintable(dialogs.shown()[0].text));
+            QVERIFY2(dialogs.shown()[0].text.startsWith(QStringLiteral("ERROR: Database \"")),
+                     qPrintable(dialogs.shown()[0].text));
             QVERIFY(!dialogs.shown()[0].text.contains(QStringLiteral("secret")));
             QCOMPARE(TestFiles::read(iniPath()), stored);
             QCOMPARE(m_dataModule->databasePath(), url);
@@ -544,7 +547,7 @@ private Q_SLOTS:
         QVERIFY(dialogs.shown().isEmpty());
         QCOMPARE(settings().DatabasePath, m_newDb);
         QCOMPARE(m_dataModule->databasePath(), m_newDb);
-        QVERIFY(TestFiles::read(iniPath()).contains("VALUE=" + m_newDb.toUtf8()));
+        QVERIFY(TestFiles::read(iniPath()).contains(QByteArray("VALUE=" + m_newDb.toUtf8())));
         QCOMPARE(hooks.switches, 2);
     }
 

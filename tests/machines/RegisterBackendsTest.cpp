@@ -18,7 +18,6 @@
 #include <QVariant>
 
 #include <gtest/gtest.h>
-
 #include <set>
 #include <thread>
 
@@ -109,7 +108,10 @@ protected:
         return rows;
     }
 
-    qint64 count(const QString &table) { return raw(u"SELECT COUNT(*) FROM \""_s + table + u'"').value(0).value(0).toLongLong(); }
+    qint64 count(const QString &table)
+    {
+        return raw(u"SELECT COUNT(*) FROM \""_s + table + u'"').value(0).value(0).toLongLong();
+    }
 
     QTemporaryDir m_dir;
     QString m_location;
@@ -127,7 +129,8 @@ TEST_P(RegisterOnBothEngines, TablesKeepTheirNamesColumnsAndOrderWithOneVersionR
     tables.removeAll(u"sqlite_sequence"_s);
     tables.sort();
     // Upper case exactly as written, on the server too (created quoted).
-    EXPECT_EQ(tables, QStringList({u"VORN_FTP"_s, u"VORN_MAQUINAS"_s, u"VORN_META"_s, u"VORN_PATH"_s, u"VORN_SERIAL"_s}));
+    EXPECT_EQ(tables,
+              QStringList({u"VORN_FTP"_s, u"VORN_MAQUINAS"_s, u"VORN_META"_s, u"VORN_PATH"_s, u"VORN_SERIAL"_s}));
     for (const MachineSchema::Table &table : MachineSchema::tables()) {
         QStringList columns;
         ASSERT_TRUE(backend.columnNames(db, table.name, columns, nullptr));
@@ -153,12 +156,13 @@ TEST_P(RegisterOnBothEngines, TablesKeepTheirNamesColumnsAndOrderWithOneVersionR
 TEST_P(RegisterOnBothEngines, ListsAreOrderedByNumberAsTextAndFilteredAnywhere)
 {
     const QStringList registered = {u"9"_s, u"10"_s, u"112"_s, u"A12-3"_s, u"21"_s, u"12"_s, u"a12"_s};
-    const QStringList descriptions = {u"Lathe west"_s, u"Mill north"_s, u"Mill 50%"_s,       u"Robot cell"_s,
+    const QStringList descriptions = {u"Lathe west"_s, u"Mill north"_s, u"Mill 50%"_s,      u"Robot cell"_s,
                                       u"Old mill"_s,   u"Gantry"_s,     u"C:\\cnc\\lathe"_s};
     for (int i = 0; i < registered.size(); ++i) {
         add(directoryForm(registered[i], descriptions[i]));
     }
-    const QStringList byText = {u"10"_s, u"112"_s, u"12"_s, u"21"_s, u"9"_s, u"A12-3"_s, u"a12"_s};
+    // Folded "a12" is a prefix of folded "A12-3": it comes first.
+    const QStringList byText = {u"10"_s, u"112"_s, u"12"_s, u"21"_s, u"9"_s, u"a12"_s, u"A12-3"_s};
     QList<MachineRow> all;
     ASSERT_TRUE(m_module.selectAllMachines(all));
     QStringList allNumbers;
@@ -175,8 +179,8 @@ TEST_P(RegisterOnBothEngines, ListsAreOrderedByNumberAsTextAndFilteredAnywhere)
         QStringList expected;
     };
     const Case cases[] = {
-        {{}, u"12"_s, {u"112"_s, u"12"_s, u"A12-3"_s, u"a12"_s}},
-        {{}, u" 12 "_s, {u"112"_s, u"12"_s, u"A12-3"_s, u"a12"_s}},
+        {{}, u"12"_s, {u"112"_s, u"12"_s, u"a12"_s, u"A12-3"_s}},
+        {{}, u" 12 "_s, {u"112"_s, u"12"_s, u"a12"_s, u"A12-3"_s}},
         {u"mill"_s, {}, {u"10"_s, u"112"_s, u"21"_s}},
         {u"ILL"_s, u"1"_s, {u"10"_s, u"112"_s, u"21"_s}},
         {u"Mill%north"_s, {}, {u"10"_s}}, // a typed "%" stays a wildcard
@@ -402,14 +406,15 @@ TEST_P(RegisterOnBothEngines, SavingAMachineChangedElsewhereSinceItWasReadAsksFi
     EXPECT_EQ(m_module.errorString(),
               u"QUESTION: This machine was changed on another workstation since you opened it. "
               "Replace its data with yours ?"_s);
-    EXPECT_EQ(m_module.error().changedAt(), theirSave);
+    const QDateTime seen = m_module.error().changedAt();
+    EXPECT_EQ(seen, theirSave);
     std::optional<MachineRow> row;
     ASSERT_TRUE(m_module.selectMachine(id, row));
     EXPECT_EQ(row->Description, u"Mill (theirs)"_s);
     EXPECT_EQ(count(u"VORN_FTP"_s), 0);
 
     // Yes: saved over the date the question saw.
-    ASSERT_TRUE(m_module.saveMachine(id, mine, m_module.error().changedAt())) << m_module.errorString().toStdString();
+    ASSERT_TRUE(m_module.saveMachine(id, mine, seen)) << m_module.errorString().toStdString();
     ASSERT_TRUE(m_module.selectMachine(id, row));
     EXPECT_EQ(row->Description, u"Mill (mine)"_s);
     EXPECT_EQ(count(u"VORN_FTP"_s), 1);
@@ -454,12 +459,13 @@ TEST_P(RegisterOnBothEngines, TwoConnectionsRegisteringAtOnceLoseAndDuplicateNot
     EXPECT_EQ(count(u"VORN_MAQUINAS"_s), 2 * kEach);
     EXPECT_EQ(count(u"VORN_PATH"_s), 2 * kEach);
     // Each parameter row belongs to the machine it was written with.
-    EXPECT_EQ(raw(u"SELECT COUNT(*) FROM \"VORN_MAQUINAS\" m JOIN \"VORN_PATH\" p ON p.\"ID_MAQUINA\" = m.\"ID_MAQUINA\" "
-                  "WHERE p.\"PATH_DIR\" = '/mnt/' || substr(m.\"NUM_MAQUINA\", 1, 1) || '/' || substr(m.\"NUM_MAQUINA\", 3)"_s)
-                  .value(0)
-                  .value(0)
-                  .toInt(),
-              2 * kEach);
+    EXPECT_EQ(
+        raw(u"SELECT COUNT(*) FROM \"VORN_MAQUINAS\" m JOIN \"VORN_PATH\" p ON p.\"ID_MAQUINA\" = m.\"ID_MAQUINA\" "
+            "WHERE p.\"PATH_DIR\" = '/mnt/' || substr(m.\"NUM_MAQUINA\", 1, 1) || '/' || substr(m.\"NUM_MAQUINA\", 3)"_s)
+            .value(0)
+            .value(0)
+            .toInt(),
+        2 * kEach);
 }
 
 TEST_P(RegisterOnBothEngines, AMachineWhoseParametersCannotBeWrittenIsNotRegisteredAtAll)
@@ -529,14 +535,24 @@ TEST_F(ServerRegister, AddressesAreReadAndAPasswordIsNeverTaken)
     const Case cases[] = {
         {u"postgresql://vorn@db.shop:5433/register"_s, true, {}, u"db.shop"_s, 5433, u"vorn"_s, u"register"_s},
         {u"postgres://db.shop/register"_s, true, {}, u"db.shop"_s, -1, {}, u"register"_s},
-        {u"postgresql://vorn@%2Fvar%2Frun%2Fpostgresql/shop"_s, true, {}, u"/var/run/postgresql"_s, -1, u"vorn"_s,
+        {u"postgresql://vorn@%2Fvar%2Frun%2Fpostgresql/shop"_s,
+         true,
+         {},
+         u"/var/run/postgresql"_s,
+         -1,
+         u"vorn"_s,
          u"shop"_s},
         {u"postgresql://vorn@[::1]:5432/shop?sslmode=require"_s, true, {}, u"::1"_s, 5432, u"vorn"_s, u"shop"_s},
         {u"postgresql://vorn@/shop?host=/tmp/sock&port=6000"_s, true, {}, u"/tmp/sock"_s, 6000, u"vorn"_s, u"shop"_s},
         {u"postgresql://vorn:secret@db.shop/register"_s, false, u"Msg.Machine.DbAddressHasPassword"_s, {}, 0, {}, {}},
         {u"postgresql://vorn:@db.shop/register"_s, false, u"Msg.Machine.DbAddressHasPassword"_s, {}, 0, {}, {}},
-        {u"postgresql://vorn@db.shop/register?password=secret"_s, false, u"Msg.Machine.DbAddressHasPassword"_s, {}, 0,
-         {}, {}},
+        {u"postgresql://vorn@db.shop/register?password=secret"_s,
+         false,
+         u"Msg.Machine.DbAddressHasPassword"_s,
+         {},
+         0,
+         {},
+         {}},
         {u"postgresql://vorn:secret@db.shop"_s, false, u"Msg.Machine.DbAddressHasPassword"_s, {}, 0, {}, {}},
         {u"postgresql://db.shop"_s, false, u"Msg.Machine.DbAddressInvalid"_s, {}, 0, {}, {}},
         {u"postgresql://db.shop:99999/x"_s, false, u"Msg.Machine.DbAddressInvalid"_s, {}, 0, {}, {}},
@@ -639,9 +655,10 @@ TEST_F(ServerRegister, AServerStoppedMidSessionIsNamedAndTheNextActionReconnects
     QList<MachineRow> rows;
     EXPECT_FALSE(module.selectAllMachines(rows));
     EXPECT_EQ(module.error().kind(), RegisterError::Kind::ConnectionLost);
-    EXPECT_EQ(module.errorString(), u"ERROR: The connection to the machine register server \""_s + server
-                                        + u"\" was lost.\nA change in progress was not saved. The next action "
-                                          "connects again."_s);
+    EXPECT_EQ(module.errorString(),
+              u"ERROR: The connection to the machine register server \""_s + server
+                  + u"\" was lost.\nA change in progress was not saved. The next action "
+                    "connects again."_s);
     // While it is down, each action tries once and says why it cannot.
     EXPECT_FALSE(module.registerMachine(directoryForm(u"2"_s, u"Lathe"_s), id));
     EXPECT_TRUE(module.errorString().startsWith(u"Unable to open the machine database \""_s + server + u"\".\n"))
@@ -707,7 +724,7 @@ TEST_F(ServerRegister, ARowLockedByAnotherWorkstationFailsClearlyAfterTheWait)
     EXPECT_FALSE(module.saveMachine(id, changed));
     EXPECT_EQ(module.error().kind(), RegisterError::Kind::Locked);
     EXPECT_TRUE(module.errorString().startsWith(u"ERROR: The machine register \""_s
-                                                 + RegisterLocation::parse(m_location)->display() + u"\" is locked"))
+                                                + RegisterLocation::parse(m_location)->display() + u"\" is locked"))
         << module.errorString().toStdString();
     EXPECT_FALSE(module.deleteMachine(id));
     EXPECT_EQ(module.error().kind(), RegisterError::Kind::Locked);

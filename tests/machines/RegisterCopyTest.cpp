@@ -1,10 +1,11 @@
 // Moving a register between a file and a server database, both ways, and
 // listing one, through the core and through vorn-tools.
 
+#include "machines/RegisterCopy.h"
+
 #include "app/Clock.h"
 #include "i18n/Catalogue.h"
 #include "machines/MachineSchema.h"
-#include "machines/RegisterCopy.h"
 #include "machines/TDataModule1.h"
 #include "support/TestRegisters.h"
 #include "tools/cli/RegisterCommands.h"
@@ -17,9 +18,8 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
+#include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
 using TestRegisters::Engine;
@@ -102,7 +102,7 @@ protected:
         const TestRegisters::Location source = TestRegisters::makeRegister(from, m_dir.path());
         const TestRegisters::Location target = TestRegisters::make(to, m_dir.path());
         if (source.skip || target.skip) {
-            GTEST_SKIP() << "PostgreSQL tests skipped: " << (source.why + target.why).toStdString();
+            GTEST_SKIP() << "PostgreSQL tests skipped: " << QString(source.why + target.why).toStdString();
         }
         ASSERT_FALSE(source.location.isEmpty()) << source.why.toStdString();
         ASSERT_FALSE(target.location.isEmpty()) << target.why.toStdString();
@@ -177,12 +177,13 @@ TEST_P(RegisterCopyTest, EveryRowIsCopiedFieldByFieldAndTheTargetNumbersOn)
 {
     fill();
     const QList<QVariantList> before = dump(m_module);
-    ASSERT_EQ(before.size(), 4 + 2 + 1 + 2) << "4 machines; 2 directory (one of a deleted machine), 1 FTP, 2 serial rows";
+    ASSERT_EQ(before.size(), 4 + 2 + 1 + 2)
+        << "4 machines; 2 directory (one of a deleted machine), 1 FTP, 2 serial rows";
 
     RegisterCopy::Counts counts;
     RegisterCopy::Problem problem;
-    ASSERT_TRUE(RegisterCopy::copy(m_source, m_target, false, counts, problem)) << problem.error.text().toStdString()
-                                                                               << problem.detail.toStdString();
+    ASSERT_TRUE(RegisterCopy::copy(m_source, m_target, false, counts, problem))
+        << problem.error.text().toStdString() << problem.detail.toStdString();
     EXPECT_EQ(counts.machines, 4);
     EXPECT_EQ(counts.pathRows, 2);
     EXPECT_EQ(counts.ftpRows, 1);
@@ -241,15 +242,15 @@ TEST_P(RegisterCopyTest, ANonEmptyTargetIsRefusedUnlessReplacedAndABadRowCopiesN
     // Again: refused, nothing changes.
     const Output refused = run({u"register"_s, u"copy"_s, u"--from"_s, m_source, u"--to"_s, m_target});
     EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.err, u"vorn-tools register copy: TARGET already holds 9 rows of machines and parameters; "
-                           "nothing was copied. Add --replace to replace them.\n"_s);
+    EXPECT_EQ(refused.err,
+              u"vorn-tools register copy: TARGET already holds 9 rows of machines and parameters; "
+              "nothing was copied. Add --replace to replace them.\n"_s);
     EXPECT_EQ(dump(target), copied);
 
     // The source changes; --replace brings the target to it.
     qint64 id = add(u"99"_s, u"Added later"_s, 3);
     ASSERT_GT(id, 0);
-    const Output replaced
-        = run({u"register"_s, u"copy"_s, u"--from"_s, m_source, u"--to"_s, m_target, u"--replace"_s});
+    const Output replaced = run({u"register"_s, u"copy"_s, u"--from"_s, m_source, u"--to"_s, m_target, u"--replace"_s});
     EXPECT_EQ(replaced.status, 0) << replaced.err.toStdString();
     EXPECT_EQ(replaced.out, u"Copied 5 machines, 2 directory, 2 FTP and 2 serial parameter rows.\n"_s);
     EXPECT_EQ(dump(target), dump(m_module));
@@ -263,13 +264,13 @@ TEST_P(RegisterCopyTest, ANonEmptyTargetIsRefusedUnlessReplacedAndABadRowCopiesN
         const Output failed
             = run({u"register"_s, u"copy"_s, u"--from"_s, m_source, u"--to"_s, m_target, u"--replace"_s});
         EXPECT_EQ(failed.status, 1);
-        EXPECT_TRUE(failed.err.startsWith(u"vorn-tools register copy: cannot copy VORN_SERIAL row ID_SERIAL=\"1\", "
-                                          "column SERIAL_VELOCIDADE \"fast\": not a whole number. Nothing was copied."_s))
+        EXPECT_TRUE(
+            failed.err.startsWith(u"vorn-tools register copy: cannot copy VORN_SERIAL row ID_SERIAL=\"1\", "
+                                  "column SERIAL_VELOCIDADE \"fast\": not a whole number. Nothing was copied."_s))
             << failed.err.toStdString();
         ASSERT_TRUE(m_module.execute(bad, u"UPDATE \"VORN_SERIAL\" SET \"SERIAL_VELOCIDADE\" = 13"_s, {}));
         ASSERT_TRUE(m_module.execute(bad, u"UPDATE \"VORN_MAQUINAS\" SET \"DATA_CRIACAO\" = '31/12/2024 10:00'"_s, {}));
-        const Output date
-            = run({u"register"_s, u"copy"_s, u"--from"_s, m_source, u"--to"_s, m_target, u"--replace"_s});
+        const Output date = run({u"register"_s, u"copy"_s, u"--from"_s, m_source, u"--to"_s, m_target, u"--replace"_s});
         EXPECT_EQ(date.status, 1);
         EXPECT_TRUE(date.err.contains(u"VORN_MAQUINAS row ID_MAQUINA=\"1\", column DATA_CRIACAO \"31/12/2024 10:00\": "
                                       "not a date and time"_s))
@@ -350,12 +351,15 @@ TEST(RegisterCommandLine, TheExecutableListsAndRefusesWrongArguments)
         {{u"register"_s}, 2, u"vorn-tools register: a command is missing: list or copy"_s},
         {{u"register"_s, u"move"_s}, 2, u"vorn-tools register: unknown command \"move\": list or copy"_s},
         {{u"register"_s, u"list"_s}, 2, u"vorn-tools register: --db SOURCE is missing"_s},
-        {{u"register"_s, u"copy"_s, u"--from"_s, file}, 2,
+        {{u"register"_s, u"copy"_s, u"--from"_s, file},
+         2,
          u"vorn-tools register: --from SOURCE and --to TARGET are both needed"_s},
-        {{u"register"_s, u"list"_s, u"--db"_s, dir.filePath(u"none.db"_s)}, 1,
+        {{u"register"_s, u"list"_s, u"--db"_s, dir.filePath(u"none.db"_s)},
+         1,
          u"vorn-tools register list: ERROR: File \""_s + dir.filePath(u"none.db"_s)
              + u"\"\nNot a Valid File DB Machines."_s},
-        {{u"register"_s, u"list"_s, u"--db"_s, u"postgresql://vorn:secret@localhost/shop"_s}, 1,
+        {{u"register"_s, u"list"_s, u"--db"_s, u"postgresql://vorn:secret@localhost/shop"_s},
+         1,
          u"vorn-tools register list: ERROR: Database \"localhost/shop\"\nNot a valid machine register database.\n"_s
              + T(u"Msg.Machine.DbAddressHasPassword")},
     };

@@ -13,7 +13,6 @@
 #include <QVersionNumber>
 
 #include <memory>
-
 #include <pwd.h>
 #include <unistd.h>
 
@@ -106,9 +105,9 @@ bool PostgresServer::runTool(const QString &tool, const QStringList &arguments, 
     if (!m_runAs.isEmpty()) {
         args.prepend(program);
         args = QStringList {QStringLiteral("-u"), m_runAs, QStringLiteral("--")} + args;
-        program = QStandardPaths::findExecutable(QStringLiteral("runuser"),
-                                                 {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"),
-                                                  QStringLiteral("/usr/bin"), QStringLiteral("/bin")});
+        program = QStandardPaths::findExecutable(
+            QStringLiteral("runuser"),
+            {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"), QStringLiteral("/usr/bin"), QStringLiteral("/bin")});
         if (program.isEmpty()) {
             m_error = QStringLiteral("runuser is not installed");
             return false;
@@ -171,9 +170,9 @@ void PostgresServer::startWatchdog()
     // Stops the server and removes the folder once this process is gone, however it ended.
     const QString pgCtl = m_binaries + u"/pg_ctl";
     const QString asUser = m_runAs.isEmpty() ? QString() : u"runuser -u " + m_runAs + u" -- ";
-    const QString script
-        = u"while kill -0 " + QString::number(::getpid()) + u" 2>/dev/null; do sleep 2; done; " + asUser + u"'"
-        + pgCtl + u"' -D '" + m_folder + u"/data' stop -m immediate >/dev/null 2>&1; rm -rf '" + m_folder + u"'";
+    const QString script = u"while kill -0 " + QString::number(::getpid()) + u" 2>/dev/null; do sleep 2; done; "
+        + asUser + u"'" + pgCtl + u"' -D '" + m_folder + u"/data' stop -m immediate >/dev/null 2>&1; rm -rf '"
+        + m_folder + u"'";
     QProcess::startDetached(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script});
 }
 
@@ -201,11 +200,11 @@ bool PostgresServer::stop()
     if (!m_running) {
         return true;
     }
-    m_running = !runTool(QStringLiteral("pg_ctl"),
-                         {QStringLiteral("-D"), m_folder + u"/data", QStringLiteral("-m"), QStringLiteral("fast"),
-                          QStringLiteral("-w"), QStringLiteral("-t"), QString::number(kStartSeconds),
-                          QStringLiteral("stop")},
-                         kStartSeconds + 30);
+    m_running
+        = !runTool(QStringLiteral("pg_ctl"),
+                   {QStringLiteral("-D"), m_folder + u"/data", QStringLiteral("-m"), QStringLiteral("fast"),
+                    QStringLiteral("-w"), QStringLiteral("-t"), QString::number(kStartSeconds), QStringLiteral("stop")},
+                   kStartSeconds + 30);
     return !m_running;
 }
 
@@ -224,8 +223,7 @@ PostgresServer::~PostgresServer()
 
 QString PostgresServer::url(const QString &name) const
 {
-    return u"postgresql://" + user() + u'@' + percentEncoded(m_folder) + u':' + QString::number(m_port) + u'/'
-        + name;
+    return u"postgresql://" + user() + u'@' + percentEncoded(m_folder) + u':' + QString::number(m_port) + u'/' + name;
 }
 
 QString PostgresServer::createDatabase()

@@ -40,8 +40,8 @@ Location makeRegister(Engine engine, const QString &folder)
         return made;
     }
     TDataModule1 module;
-    const bool ok = engine == Engine::Sqlite ? module.createDatabase(made.location)
-                                             : module.connectDatabase(made.location);
+    const bool ok
+        = engine == Engine::Sqlite ? module.createDatabase(made.location) : module.connectDatabase(made.location);
     if (!ok) {
         made.why = module.errorString();
         made.location.clear();

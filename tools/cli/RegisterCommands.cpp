@@ -134,8 +134,9 @@ int list(const Command &command, std::FILE *out, std::FILE *err)
         return kSuccess;
     }
     for (const MachineRow &row : rows) {
-        print(out, escaped(row.Number) + u'\t' + escaped(row.Description) + u'\t' + escaped(row.TransferType) + u'\t'
-                       + escaped(row.ProgramsDir));
+        print(out,
+              escaped(row.Number) + u'\t' + escaped(row.Description) + u'\t' + escaped(row.TransferType) + u'\t'
+                  + escaped(row.ProgramsDir));
     }
     return kSuccess;
 }
@@ -150,9 +151,10 @@ int copy(const Command &command, std::FILE *out, std::FILE *err)
     RegisterCopy::Counts counts;
     RegisterCopy::Problem problem;
     if (RegisterCopy::copy(command.from, command.to, command.replace, counts, problem)) {
-        print(out, u"Copied " + QString::number(counts.machines) + u" machines, " + QString::number(counts.pathRows)
-                       + u" directory, " + QString::number(counts.ftpRows) + u" FTP and "
-                       + QString::number(counts.serialRows) + u" serial parameter rows.");
+        print(out,
+              u"Copied " + QString::number(counts.machines) + u" machines, " + QString::number(counts.pathRows)
+                  + u" directory, " + QString::number(counts.ftpRows) + u" FTP and "
+                  + QString::number(counts.serialRows) + u" serial parameter rows.");
         return kSuccess;
     }
     const QString prefix = QStringLiteral("vorn-tools register copy: ");
@@ -168,14 +170,15 @@ int copy(const Command &command, std::FILE *out, std::FILE *err)
         print(err, prefix + u"TARGET: " + problem.error.text());
         break;
     case Kind::TargetNotEmpty:
-        print(err, prefix + u"TARGET already holds " + QString::number(problem.targetRows)
-                       + u" rows of machines and parameters; nothing was copied. Add --replace to replace them.");
+        print(err,
+              prefix + u"TARGET already holds " + QString::number(problem.targetRows)
+                  + u" rows of machines and parameters; nothing was copied. Add --replace to replace them.");
         break;
     case Kind::Row:
-        print(err, prefix + u"cannot copy " + problem.table + u" row " + problem.keyColumn + u'=' + shown(problem.key)
-                       + (problem.column.isEmpty() ? QString()
-                                                   : u", column " + problem.column + u' ' + shown(problem.value))
-                       + u": " + problem.detail + u". Nothing was copied.");
+        print(err,
+              prefix + u"cannot copy " + problem.table + u" row " + problem.keyColumn + u'=' + shown(problem.key)
+                  + (problem.column.isEmpty() ? QString() : u", column " + problem.column + u' ' + shown(problem.value))
+                  + u": " + problem.detail + u". Nothing was copied.");
         break;
     case Kind::Write:
     case Kind::None:

@@ -11,5 +11,4 @@
 /// after the program name. Returns the exit status (0 done, 1 the register
 /// could not be read or written, 2 a wrong command line), or nothing when the
 /// command is not "register".
-std::optional<int> runRegisterCommand(const QStringList &arguments, std::FILE *out = stdout,
-                                      std::FILE *err = stderr);
+std::optional<int> runRegisterCommand(const QStringList &arguments, std::FILE *out = stdout, std::FILE *err = stderr);
