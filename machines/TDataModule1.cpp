@@ -596,17 +596,19 @@ bool TDataModule1::selectMachine(qint64 id, std::optional<MachineRow> &row)
 
 bool TDataModule1::deleteMachine(qint64 id)
 {
-    Operation operation(*this, Access::Write);
-    QSqlQuery query(database());
-    if (!execute(query, sql({u"DELETE FROM ", q(kMachinesTable), u" WHERE ", q(kIdMaquina), u" = ?"}), {id})) {
-        return false;
-    }
-    if (query.numRowsAffected() == 0) {
-        // Deleted on another workstation since the list was read.
-        m_error = RegisterError::machineGone();
-        return false;
-    }
-    return true;
+    // A transaction of its own, so that it waits for other workstations as long as any write does.
+    return inTransaction([&] {
+        QSqlQuery query(database());
+        if (!execute(query, sql({u"DELETE FROM ", q(kMachinesTable), u" WHERE ", q(kIdMaquina), u" = ?"}), {id})) {
+            return false;
+        }
+        if (query.numRowsAffected() == 0) {
+            // Deleted on another workstation since the list was read.
+            m_error = RegisterError::machineGone();
+            return false;
+        }
+        return true;
+    });
 }
 
 bool TDataModule1::selectPathParameters(qint64 id, std::optional<PathParameters> &row)

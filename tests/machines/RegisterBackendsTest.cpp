@@ -10,6 +10,7 @@
 #include "support/PostgresServer.h"
 #include "support/TestRegisters.h"
 
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -584,6 +585,55 @@ TEST_F(ServerRegister, AddressesAreReadAndAPasswordIsNeverTaken)
     EXPECT_FALSE(module.errorString().contains(u"secret"));
     EXPECT_FALSE(module.probeDatabase(withPassword));
     EXPECT_FALSE(module.errorString().contains(u"secret"));
+}
+
+/// libpq reads the password itself; the settings and the URL never hold one.
+TEST_F(ServerRegister, ThePasswordComesFromPgpassOrPgpasswordOnly)
+{
+    const QString user = PostgresServer::passwordUser();
+    const QString password = u"Pa55-w'rd"_s;
+    {
+        TDataModule1 admin;
+        ASSERT_TRUE(admin.connectDatabase(m_location)) << admin.errorString().toStdString();
+        for (const QString &statement : QStringList {u"CREATE ROLE "_s + user + u" LOGIN PASSWORD 'Pa55-w''rd'"_s,
+                                                     u"GRANT ALL ON ALL TABLES IN SCHEMA public TO "_s + user,
+                                                     u"GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO "_s + user}) {
+            QSqlQuery query(admin.connection());
+            ASSERT_TRUE(admin.execute(query, statement, {})) << admin.errorString().toStdString();
+        }
+    }
+    const QString url = QString(m_location).replace(PostgresServer::user() + u'@', user + u'@');
+    QTemporaryDir home;
+    const QByteArray pgpass = QFile::encodeName(home.filePath(u"pgpass"_s));
+    const QByteArray savedPassword = qgetenv("PGPASSWORD");
+    const QByteArray savedFile = qgetenv("PGPASSFILE");
+    qunsetenv("PGPASSWORD");
+    qputenv("PGPASSFILE", pgpass);
+
+    TDataModule1 module;
+    EXPECT_FALSE(module.connectDatabase(url));
+    EXPECT_TRUE(module.errorString().contains(u"password"_s)) << module.errorString().toStdString();
+
+    qputenv("PGPASSWORD", password.toUtf8());
+    EXPECT_TRUE(module.connectDatabase(url)) << module.errorString().toStdString();
+    qint64 id = 0;
+    EXPECT_TRUE(module.registerMachine(directoryForm(u"1"_s, u"Mill"_s), id)) << module.errorString().toStdString();
+    qunsetenv("PGPASSWORD");
+
+    {
+        QFile file(QString::fromLocal8Bit(pgpass));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("*:*:*:" + user.toUtf8() + ":Pa55-w'rd\n");
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    TDataModule1 second;
+    EXPECT_TRUE(second.connectDatabase(url)) << second.errorString().toStdString();
+    QList<MachineRow> rows;
+    EXPECT_TRUE(second.selectAllMachines(rows));
+    EXPECT_EQ(rows.size(), 1);
+
+    savedPassword.isNull() ? qunsetenv("PGPASSWORD") : qputenv("PGPASSWORD", savedPassword);
+    savedFile.isNull() ? qunsetenv("PGPASSFILE") : qputenv("PGPASSFILE", savedFile);
 }
 
 TEST_F(ServerRegister, TheProbeTakesARegisterOrAnEmptyDatabaseAndNamesTheServerWhenItFails)

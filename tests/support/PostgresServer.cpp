@@ -62,6 +62,11 @@ QString PostgresServer::user()
     return QStringLiteral("vorn_test");
 }
 
+QString PostgresServer::passwordUser()
+{
+    return QStringLiteral("vorn_password");
+}
+
 PostgresServer *PostgresServer::shared(Status &status, QString *why)
 {
     static Status outcome = Status::Missing;
@@ -158,6 +163,21 @@ bool PostgresServer::setUp(QString *why)
         *why = m_error;
         return false;
     }
+    // One role must give a password, as a shop's server asks of the program:
+    // the first matching line of pg_hba.conf decides.
+    QFile hba(m_folder + u"/data/pg_hba.conf");
+    if (!hba.open(QIODevice::ReadOnly)) {
+        *why = u"cannot read " + hba.fileName();
+        return false;
+    }
+    const QByteArray rules = hba.readAll();
+    hba.close();
+    if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || hba.write("local all " + passwordUser().toUtf8() + " scram-sha-256\n" + rules) < 0) {
+        *why = u"cannot write " + hba.fileName();
+        return false;
+    }
+    hba.close();
     if (!start()) {
         *why = m_error;
         return false;

@@ -44,6 +44,8 @@ public:
     int port() const { return m_port; }
     /// The role the tests connect as (a superuser; local connections are trusted).
     static QString user();
+    /// A role that must give its password (scram-sha-256) when it exists; tests create it.
+    static QString passwordUser();
     QString lastError() const { return m_error; }
 
     ~PostgresServer();
