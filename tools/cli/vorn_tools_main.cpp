@@ -38,6 +38,11 @@ Tools:
   mirror     [--x] [--y] [--swap-g02] [--swap-g03] [--swap-g41] [--swap-g42] [--plus]
                                                        [--lines A:B] FILE [-o OUT]
 
+Other commands, each with its own --help:
+  plot, stats   the backplot of a program as SVG, and figures about it
+  register      list a machine register, or copy one between registers (a file
+                or a postgresql:// database)
+
 spaces:
   --add             put a blank in front of each address letter
   --remove          take the blanks out
