@@ -58,7 +58,7 @@ TForm_Config::TForm_Config(Workbench &workbench, TDataModule1 &dataModule)
     m_databaseLabel->setObjectName(QStringLiteral("Label1"));
     m_database = new QLineEdit(group);
     m_database->setObjectName(QStringLiteral("Edit1"));
-    m_database->setReadOnly(true);
+    // A file is chosen with the browse button; a server URL is typed here.
     m_database->setMinimumWidth(360);
     m_databaseLabel->setBuddy(m_database);
 
@@ -130,7 +130,9 @@ void TForm_Config::ComboBox1Change(int index)
 
 void TForm_Config::BitBtn2Click()
 {
-    const QString startDir = QFileInfo(m_database->text()).absolutePath();
+    const QString startDir = TDataModule1::isServerLocation(m_database->text())
+        ? m_settings.ProgramDir
+        : QFileInfo(m_database->text()).absolutePath();
     const QString chosen = UserDialogs::instance().openFileName(this, QString(), startDir, QString());
     if (chosen.isEmpty()) {
         return;
@@ -148,10 +150,25 @@ void TForm_Config::BitBtn2Click()
 
 void TForm_Config::BitBtn1Click()
 {
-    if (!applyLanguage() || !applyDatabase()) {
+    if (!probeTypedDatabase() || !applyLanguage() || !applyDatabase()) {
         return;
     }
     accept();
+}
+
+bool TForm_Config::probeTypedDatabase()
+{
+    const QString typed = m_database->text().trimmed();
+    if (typed == m_settings.DatabasePath || (m_databaseProbeOk && typed == m_pendingDatabasePath)) {
+        return true;
+    }
+    // A URL typed in the field (or a path edited by hand) passes the same probe as a chosen file.
+    m_pendingDatabasePath = typed;
+    m_databaseProbeOk = m_dataModule.probeDatabase(typed);
+    if (!m_databaseProbeOk) {
+        MessageBoxes::show(this, m_dataModule.errorString(), MessageKind::Error);
+    }
+    return m_databaseProbeOk;
 }
 
 bool TForm_Config::applyLanguage()

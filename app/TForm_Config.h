@@ -13,7 +13,8 @@ class TDataModule1;
 class Workbench;
 struct ProgramSettings;
 
-/// The settings window: the machine database file and the interface language.
+/// The settings window: the machine database (a file, or a server URL typed
+/// into the field) and the interface language.
 ///
 /// Nothing changes until Apply. A chosen database file must pass the data
 /// module's probe before it can be adopted; Apply then writes only the keys
@@ -41,8 +42,9 @@ public:
 
     /// The browse button: choose a database file and probe it.
     void BitBtn2Click();
-    /// "&Apply": adopt the pending language and database, then close. A
-    /// failure is reported and keeps the window open.
+    /// "&Apply": probe a database typed into the field (a server URL), adopt
+    /// the pending language and database, then close. A failure is reported
+    /// and keeps the window open.
     void BitBtn1Click();
 
     /// The language chosen in the list ("EN", "PT-BR" or "ES").
@@ -62,6 +64,8 @@ protected:
 
 private:
     void ComboBox1Change(int index);
+    /// False, after saying why, when the field holds a new database that fails the probe.
+    bool probeTypedDatabase();
     bool applyLanguage();
     bool applyDatabase();
     void centre();

@@ -10,7 +10,7 @@
 struct ProgramSettings
 {
     QString ProgramDir; ///< directory of the executable, ending in "/"
-    QString DatabasePath; ///< machine database file
+    QString DatabasePath; ///< machine register: a database file, or a postgresql:// URL
     QString LanguageCode; ///< "PT-BR", "EN" or "ES"
     QString HelpDir; ///< ProgramDir + "Help/" + LanguageCode + "/"
     QString LogoPath;

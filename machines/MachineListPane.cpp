@@ -123,8 +123,12 @@ void MachineListPane::SpeedButton8Click()
         return;
     }
     if (!m_machines.DataModule1.deleteMachine(id)) {
-        MessageBoxes::showStandardError(&m_mainWindow, m_machines.DataModule1.errorString());
-        return;
+        if (m_machines.DataModule1.error().kind() != RegisterError::Kind::MachineGone) {
+            MessageBoxes::showStandardError(&m_mainWindow, m_machines.DataModule1.errorString());
+            return;
+        }
+        // Deleted on another workstation meanwhile: said so, and the list no longer shows it.
+        MessageBoxes::show(&m_mainWindow, m_machines.DataModule1.errorString());
     }
     Button3Click();
 }

@@ -2,18 +2,20 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QVariant>
+
+#include <algorithm>
 
 namespace MachineSchema {
 
 namespace {
 
-// AUTOINCREMENT: a deleted machine's number is never given again, because
-// its parameter rows stay behind and would otherwise attach to the new machine.
-constexpr QStringView kKey = u"INTEGER PRIMARY KEY AUTOINCREMENT";
-constexpr QStringView kText = u"TEXT";
-constexpr QStringView kInteger = u"INTEGER";
-constexpr QStringView kDateTime = u"DATETIME";
+using Type = RegisterBackend::ColumnType;
+constexpr Type kKey = Type::Key;
+constexpr Type kText = Type::Text;
+constexpr Type kInteger = Type::Integer;
+constexpr Type kDateTime = Type::DateTime;
 
 constexpr std::array<Column, 8> kMachinesColumns = {{
     {kIdMaquina, kKey},
@@ -90,28 +92,27 @@ bool fail(QString *error, const QSqlQuery &query)
     return false;
 }
 
-QString createStatement(const Table &table)
+bool failDb(QString *error, const QSqlDatabase &db)
 {
-    QString sql = u"CREATE TABLE " + table.name.toString() + u" (";
-    for (std::size_t i = 0; i < table.columns.size(); ++i) {
-        if (i > 0) {
-            sql += u", ";
-        }
-        sql += table.columns[i].name + u' ' + table.columns[i].declaration;
+    if (error) {
+        *error = db.lastError().text();
     }
-    return sql + u')';
+    return false;
 }
 
-bool tableExists(QSqlDatabase &db, QStringView name, bool &exists, QString *error)
+QString q(QStringView name)
 {
-    QSqlQuery query(db);
-    query.prepare(
-        QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"));
-    query.addBindValue(name.toString());
-    if (!query.exec() || !query.next()) {
-        return fail(error, query);
+    return RegisterBackend::quoted(name);
+}
+
+bool tableExists(QSqlDatabase &db, const RegisterBackend &backend, QStringView name, bool &exists, QString *error)
+{
+    QStringList names;
+    if (!backend.tableNames(db, names, error)) {
+        return false;
     }
-    exists = query.value(0).toInt() > 0;
+    exists = std::any_of(names.cbegin(), names.cend(),
+                         [&](const QString &table) { return backend.sameName(table, name); });
     return true;
 }
 
@@ -126,12 +127,34 @@ bool upgradeStep(QSqlDatabase &db, int fromVersion, QString *error)
 
 bool writeVersion(QSqlDatabase &db, int value, QString *error)
 {
+    // Delete and insert: both engines take it, where their upserts differ.
+    QSqlQuery remove(db);
+    remove.prepare(u"DELETE FROM " + q(kMetaTable) + u" WHERE " + q(kMetaKey) + u" = ?");
+    remove.addBindValue(kSchemaVersionKey.toString());
+    if (!remove.exec()) {
+        return fail(error, remove);
+    }
     QSqlQuery query(db);
-    query.prepare(u"INSERT OR REPLACE INTO " + kMetaTable.toString() + u" (" + kMetaKey + u", " + kMetaValue
-                  + u") VALUES (?, ?)");
+    query.prepare(u"INSERT INTO " + q(kMetaTable) + u" (" + q(kMetaKey) + u", " + q(kMetaValue) + u") VALUES (?, ?)");
     query.addBindValue(kSchemaVersionKey.toString());
     query.addBindValue(QString::number(value));
     return query.exec() || fail(error, query);
+}
+
+/// The tables and the version row, inside a transaction the caller holds.
+bool createTables(QSqlDatabase &db, const RegisterBackend &backend, QString *error)
+{
+    QSqlQuery query(db);
+    for (const Table &table : kTables) {
+        if (!query.exec(createStatement(table, backend))) {
+            return fail(error, query);
+        }
+    }
+    if (!query.exec(u"CREATE TABLE " + q(kMetaTable) + u" (" + q(kMetaKey) + u' ' + backend.columnType(Type::Text)
+                    + u" PRIMARY KEY, " + q(kMetaValue) + u' ' + backend.columnType(Type::Text) + u')')) {
+        return fail(error, query);
+    }
+    return writeVersion(db, kCurrentVersion, error);
 }
 
 } // namespace
@@ -141,62 +164,86 @@ std::span<const Table> tables()
     return kTables;
 }
 
-bool create(QSqlDatabase &db, QString *error)
+QString createStatement(const Table &table, const RegisterBackend &backend)
+{
+    QString sql = u"CREATE TABLE " + q(table.name) + u" (";
+    for (std::size_t i = 0; i < table.columns.size(); ++i) {
+        if (i > 0) {
+            sql += u", ";
+        }
+        sql += q(table.columns[i].name) + u' ' + backend.columnType(table.columns[i].type);
+    }
+    return sql + u')';
+}
+
+bool create(QSqlDatabase &db, const RegisterBackend &backend, QString *error)
 {
     if (!db.transaction()) {
-        if (error) {
-            *error = db.lastError().text();
-        }
-        return false;
+        return failDb(error, db);
     }
-    QSqlQuery query(db);
-    bool ok = true;
-    for (const Table &table : kTables) {
-        ok = ok && query.exec(createStatement(table));
-    }
-    ok = ok
-        && query.exec(u"CREATE TABLE " + kMetaTable.toString() + u" (" + kMetaKey + u" TEXT PRIMARY KEY, " + kMetaValue
-                      + u" TEXT)");
-    if (!ok) {
-        fail(error, query);
-        db.rollback();
-        return false;
-    }
-    if (!writeVersion(db, kCurrentVersion, error)) {
+    if (!createTables(db, backend, error)) {
         db.rollback();
         return false;
     }
     if (!db.commit()) {
-        if (error) {
-            *error = db.lastError().text();
-        }
+        failDb(error, db);
         db.rollback();
         return false;
     }
     return true;
 }
 
-bool isEmpty(QSqlDatabase &db, QString *error)
+bool createIfEmpty(QSqlDatabase &db, const RegisterBackend &backend, bool &created, QString *error)
 {
-    QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")) || !query.next()) {
-        fail(error, query);
+    created = false;
+    if (!db.transaction()) {
+        return failDb(error, db);
+    }
+    // Another workstation starting on the same empty database waits here and
+    // then finds the tables made.
+    QStringList names;
+    if (!backend.serializeCreation(db, error) || !backend.tableNames(db, names, error)) {
+        db.rollback();
         return false;
     }
-    return query.value(0).toInt() == 0;
+    if (!names.isEmpty()) {
+        db.rollback();
+        return true;
+    }
+    if (!createTables(db, backend, error)) {
+        db.rollback();
+        return false;
+    }
+    if (!db.commit()) {
+        failDb(error, db);
+        db.rollback();
+        return false;
+    }
+    created = true;
+    return true;
 }
 
-int version(QSqlDatabase &db, QString *error)
+bool isEmpty(QSqlDatabase &db, const RegisterBackend &backend, QString *error)
+{
+    QStringList names;
+    if (!backend.tableNames(db, names, error)) {
+        return false;
+    }
+    return names.isEmpty();
+}
+
+int version(QSqlDatabase &db, const RegisterBackend &backend, QString *error)
 {
     bool exists = false;
-    if (!tableExists(db, kMetaTable, exists, error)) {
+    if (!tableExists(db, backend, kMetaTable, exists, error)) {
         return -1;
     }
     if (!exists) {
         return 0;
     }
     QSqlQuery query(db);
-    query.prepare(u"SELECT " + kMetaValue.toString() + u" FROM " + kMetaTable + u" WHERE " + kMetaKey + u" = ?");
+    query.setForwardOnly(true);
+    query.prepare(u"SELECT " + q(kMetaValue) + u" FROM " + q(kMetaTable) + u" WHERE " + q(kMetaKey) + u" = ?");
     query.addBindValue(kSchemaVersionKey.toString());
     if (!query.exec()) {
         fail(error, query);
@@ -205,9 +252,9 @@ int version(QSqlDatabase &db, QString *error)
     return query.next() ? query.value(0).toInt() : 0;
 }
 
-bool upgrade(QSqlDatabase &db, QString *error)
+bool upgrade(QSqlDatabase &db, const RegisterBackend &backend, QString *error)
 {
-    const int found = version(db, error);
+    const int found = version(db, backend, error);
     if (found < 0) {
         return false;
     }
@@ -215,10 +262,7 @@ bool upgrade(QSqlDatabase &db, QString *error)
         return true;
     }
     if (!db.transaction()) {
-        if (error) {
-            *error = db.lastError().text();
-        }
-        return false;
+        return failDb(error, db);
     }
     for (int v = found; v < kCurrentVersion; ++v) {
         if (!upgradeStep(db, v, error)) {
@@ -236,31 +280,27 @@ bool upgrade(QSqlDatabase &db, QString *error)
     return true;
 }
 
-bool matches(QSqlDatabase &db, QString *error)
+bool matches(QSqlDatabase &db, const RegisterBackend &backend, QString *error)
 {
     for (const Table &table : kTables) {
         bool exists = false;
-        if (!tableExists(db, table.name, exists, error)) {
+        if (!tableExists(db, backend, table.name, exists, error)) {
             return false;
         }
         if (!exists) {
             return false;
         }
-        QSqlQuery query(db);
-        // PRAGMA takes no bound values; the name is one of our own constants.
-        if (!query.exec(u"PRAGMA table_info(" + table.name.toString() + u')')) {
-            return fail(error, query);
+        QStringList names;
+        if (!backend.columnNames(db, table.name, names, error)) {
+            return false;
         }
-        std::size_t position = 0;
-        while (query.next() && position < table.columns.size()) {
-            const QString name = query.value(1).toString();
-            if (name.compare(table.columns[position].name, Qt::CaseInsensitive) != 0) {
+        if (names.size() < qsizetype(table.columns.size())) {
+            return false;
+        }
+        for (std::size_t position = 0; position < table.columns.size(); ++position) {
+            if (!backend.sameName(names[qsizetype(position)], table.columns[position].name)) {
                 return false;
             }
-            ++position;
-        }
-        if (position < table.columns.size()) {
-            return false;
         }
     }
     return true;

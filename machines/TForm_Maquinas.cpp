@@ -363,7 +363,7 @@ void TForm_Maquinas::FUNC_Liberar_Campos_Maquinas()
 bool TForm_Maquinas::FUNC_Listar_BD_Maquinas(qint64 id)
 {
     MachineForm values;
-    if (!m_dataModule.readMachineForm(id, values)) {
+    if (!m_dataModule.readMachineForm(id, values, &m_readChange)) {
         return false;
     }
     m_number->setText(values.Number);
@@ -439,13 +439,25 @@ void TForm_Maquinas::BitBtn2Click()
     if (!m_change->isEnabled() || !validated() || !stillRegistered(m_editedMachineId)) {
         return;
     }
-    WaitCursor wait;
     const MachineForm values = form();
-    const bool ok = m_dataModule.saveMachine(m_editedMachineId, values);
-    wait.restore();
-    if (!ok) {
-        MessageBoxes::showStandardError(this, m_dataModule.errorString());
-        return;
+    for (;;) {
+        WaitCursor wait;
+        const bool ok = m_dataModule.saveMachine(m_editedMachineId, values, m_readChange);
+        wait.restore();
+        if (ok) {
+            break;
+        }
+        const RegisterError &error = m_dataModule.error();
+        if (error.kind() != RegisterError::Kind::ChangedElsewhere) {
+            MessageBoxes::showStandardError(this, error.text());
+            return;
+        }
+        // Another workstation saved the machine since it was opened here: its
+        // data goes only when the user says so; No keeps the window as it is.
+        if (!MessageBoxes::ask(this, error.text())) {
+            return;
+        }
+        m_readChange = error.changedAt();
     }
     saved(MachineMessages::edited(values.Description));
 }

@@ -4,6 +4,7 @@
 #include "transfer/FtpClient.h"
 #include "transfer/SerialLine.h"
 
+#include <QDateTime>
 #include <QDialog>
 
 #include <array>
@@ -69,7 +70,9 @@ public:
     /// and closes. A failed check or database error keeps the window open.
     void BitBtn1Click();
     /// "Ch&ange": validates and saves over the edited machine, reports and closes.
-    /// A machine deleted meanwhile is reported and nothing is written.
+    /// A machine deleted meanwhile is reported and nothing is written; one
+    /// changed on another workstation since it was read is replaced only when
+    /// the user answers the question with Yes.
     void BitBtn2Click();
     /// Program directory and machine directory pickers.
     void BitBtn4Click();
@@ -112,6 +115,7 @@ private:
     Workbench &m_workbench;
     Mode m_mode = Mode::Register;
     qint64 m_editedMachineId = 0;
+    QDateTime m_readChange; ///< DATA_ALTERACAO of the edited machine when it was read
     SerialLine m_testPort;
     FtpClient m_testFtp;
 

@@ -468,6 +468,29 @@ private Q_SLOTS:
         QCOMPARE(p.machines().CurrentMachine.Number, u"10"_s);
     }
 
+    void deletingAMachineDeletedElsewhereSaysSoAndRefreshesTheList()
+    {
+        ScriptedDialogs dialogs;
+        Program p(shop());
+        p.search(QString(), u"12"_s);
+        QVERIFY(p.list().moveToRow(2));
+        // Another workstation deletes it while the list still shows it here.
+        TDataModule1 other;
+        QVERIFY(other.connectDatabase(p.machines().DataModule1.databasePath()));
+        QVERIFY(other.deleteMachine(p.ids.value(u"12"_s)));
+
+        dialogs.answerNext(UserDialogs::Answer::Yes);
+        p.click(u"SpeedButton8"_s);
+        QCOMPARE(
+            dialogs.shownTexts(),
+            (QStringList {u"QUESTION: Would You Like to Delete the machine below the \"VORN - Transfer\" System ?\n"
+                          u"Machine Number: 12\nMachine Name: Robot"_s,
+                          u"ERROR: The machine is no longer in the register. It may have been deleted on another "
+                          u"workstation."_s}));
+        QCOMPARE(dialogs.shown()[1].kind, MessageKind::Error);
+        QCOMPARE(p.listed(), (QStringList {u"10"_s, u"112"_s, u"21"_s, u"9"_s, u"A12-3"_s}));
+    }
+
     void anUnreadableDatabaseIsReportedAndTheButtonsDoNothing()
     {
         ScriptedDialogs dialogs;

@@ -1,3 +1,4 @@
+#include "base/Clock.h"
 #include "widgets/HelpPages.h"
 #include "base/ProgramSettings.h"
 #include "widgets/Ribbon.h"
@@ -649,9 +650,11 @@ private Q_SLOTS:
         ScriptedDialogs dialogs;
         const qint64 id = registerComplete(3);
         QVERIFY(m_window->prepare(TForm_Maquinas::Mode::Edit, id));
-        // Another workstation deletes the machine while it is open here.
+        // Another workstation deletes the machine while it is open here; a
+        // second delete finds nothing left and says so.
         QVERIFY(m_db.deleteMachine(id));
-        QVERIFY(m_db.deleteMachine(id));
+        QVERIFY(!m_db.deleteMachine(id));
+        QCOMPARE(m_db.error().kind(), RegisterError::Kind::MachineGone);
         set(u"ComboBox1"_s, 4);
         fillSerial(1, 3);
         dialogs.clear();
@@ -669,6 +672,46 @@ private Q_SLOTS:
         dialogs.clear();
         QVERIFY(!m_window->prepare(TForm_Maquinas::Mode::View, id));
         QCOMPARE(dialogs.shownTexts(), QStringList {gone});
+    }
+
+    void aMachineChangedElsewhereIsReplacedOnlyWhenTheUserSaysSo()
+    {
+        ScriptedDialogs dialogs;
+        const qint64 id = registerComplete(3);
+        QVERIFY(m_window->prepare(TForm_Maquinas::Mode::Edit, id));
+        // Another workstation saves the machine while it is open here.
+        TDataModule1 other;
+        QVERIFY(other.connectDatabase(m_db.databasePath()));
+        MachineForm theirs;
+        QDateTime read;
+        QVERIFY(other.readMachineForm(id, theirs, &read));
+        theirs.Description = u"Changed over there"_s;
+        Clock::setSource([] { return QDateTime(QDate(2030, 1, 1), QTime(12, 0)); });
+        QVERIFY(other.saveMachine(id, theirs, read));
+        Clock::setSource({});
+
+        set(u"Edit2"_s, u"Changed here"_s);
+        const QString question = u"QUESTION: This machine was changed on another workstation since you opened it. "
+                                 "Replace its data with yours ?"_s;
+        dialogs.clear();
+        dialogs.answerNext(UserDialogs::Answer::No);
+        m_window->setResult(QDialog::Rejected);
+        button(u"BitBtn2"_s)->click();
+        QCOMPARE(dialogs.shownTexts(), QStringList {question});
+        QCOMPARE(dialogs.shown()[0].kind, MessageKind::Question);
+        QCOMPARE(m_window->result(), int(QDialog::Rejected));
+        QCOMPARE(machine(id).Description, u"Changed over there"_s);
+
+        // Asked again on the next try; Yes replaces their data with ours.
+        dialogs.clear();
+        dialogs.answerNext(UserDialogs::Answer::Yes);
+        QSignalSpy saved(m_window.get(), &TForm_Maquinas::machineSaved);
+        button(u"BitBtn2"_s)->click();
+        QCOMPARE(
+            dialogs.shownTexts(),
+            (QStringList {question, u"INFORMATION: Data Editing Machine \"Changed here\" performed successfully."_s}));
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(machine(id).Description, u"Changed here"_s);
     }
 
     void aRegisterLockedByAnotherWorkstationIsReportedAndNothingIsWritten()
