@@ -39,17 +39,11 @@ const QList<QString> &TForm_Config::languageCodes()
 }
 
 TForm_Config::TForm_Config(Workbench &workbench, TDataModule1 &dataModule)
-    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-    , m_workbench(workbench)
+    : FixedDialog(workbench, QStringLiteral("Form_Config"), QStringLiteral("VORN Transfer - Vs.2.3.0 - Configurações"),
+                  QStringLiteral("func03.6.html"))
     , m_settings(workbench.settings())
     , m_dataModule(dataModule)
-    , m_ribbon(new Ribbon(QStringLiteral("Ribbon1"), this))
 {
-    setObjectName(QStringLiteral("Form_Config"));
-    setWindowTitle(QStringLiteral("Form_Config"));
-    m_ribbon->setCaption(QStringLiteral("VORN Transfer - Vs.2.3.0 - Configurações"));
-    connect(m_ribbon, &Ribbon::helpRequested, this,
-            [this] { HelpPages::open(m_settings.HelpDir, QStringLiteral("func03.6.html")); });
 
     auto *group = new QGroupBox(QStringLiteral(" Parâmetros "), this);
     group->setObjectName(QStringLiteral("GroupBox3"));
@@ -92,7 +86,7 @@ TForm_Config::TForm_Config(Workbench &workbench, TDataModule1 &dataModule)
     grid->addWidget(m_languageLabel, 2, 0);
     grid->addWidget(m_languages, 2, 1, 1, 2);
 
-    QPushButton *apply = NamedControls::layOutFixedDialog(this, m_ribbon, group, QStringLiteral("&Aplicar"),
+    QPushButton *apply = NamedControls::layOutFixedDialog(this, ribbon(), group, QStringLiteral("&Aplicar"),
                                                           QStringLiteral("&Cancelar"));
     connect(apply, &QPushButton::clicked, this, &TForm_Config::BitBtn1Click);
     updateAccessibleNames();
@@ -106,8 +100,7 @@ void TForm_Config::open()
 
 void TForm_Config::prepare()
 {
-    setWindowState(Qt::WindowNoState);
-    m_ribbon->setCaption(T(u"Form_Config.Ribbon1"));
+    ribbon()->setCaption(T(u"Form_Config.Ribbon1"));
     m_database->setText(m_settings.DatabasePath);
     {
         // An unknown code shows no language rather than the one of an earlier showing.
@@ -118,7 +111,7 @@ void TForm_Config::prepare()
     m_databaseProbeOk = false;
     m_pendingLanguageCode = m_settings.LanguageCode;
     updateAccessibleNames();
-    centre();
+    placeForShowing();
 }
 
 void TForm_Config::ComboBox1Change(int index)
@@ -229,29 +222,9 @@ bool TForm_Config::applyDatabase()
     return false;
 }
 
-void TForm_Config::centre()
-{
-    WindowPlacement::centreOnScreen(this, m_workbench.mainWindow());
-}
-
 void TForm_Config::updateAccessibleNames()
 {
     m_database->setAccessibleName(accessibleCaption(m_databaseLabel->text()));
     m_languages->setAccessibleName(accessibleCaption(m_languageLabel->text()));
 }
 
-void TForm_Config::changeEvent(QEvent *event)
-{
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        updateAccessibleNames();
-    }
-    WindowPlacement::returnFromMaximised(this, event, [this] { centre(); });
-}
-
-void TForm_Config::showEvent(QShowEvent *event)
-{
-    // The labels may have changed language since the last showing.
-    updateAccessibleNames();
-    QDialog::showEvent(event);
-}

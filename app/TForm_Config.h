@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "widgets/FixedDialog.h"
+
 #include <QList>
 #include <QString>
 
@@ -20,7 +21,7 @@ struct ProgramSettings;
 /// module's probe before it can be adopted; Apply then writes only the keys
 /// whose values changed, loads and applies a new language at once and moves
 /// the help directory, and switches the database. Cancel writes nothing.
-class TForm_Config : public QDialog
+class TForm_Config : public FixedDialog
 {
     Q_OBJECT
 
@@ -58,24 +59,17 @@ Q_SIGNALS:
     /// The data module now uses the new database file; the machine lists are to be reloaded.
     void databaseSwitched();
 
-protected:
-    void changeEvent(QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-
 private:
     void ComboBox1Change(int index);
     /// False, after saying why, when the field holds a new database that fails the probe.
     bool probeTypedDatabase();
     bool applyLanguage();
     bool applyDatabase();
-    void centre();
-    void updateAccessibleNames();
+    void updateAccessibleNames() override;
 
-    Workbench &m_workbench;
     ProgramSettings &m_settings;
     TDataModule1 &m_dataModule;
 
-    Ribbon *m_ribbon;
     QLabel *m_databaseLabel;
     QLabel *m_languageLabel;
     QLineEdit *m_database;

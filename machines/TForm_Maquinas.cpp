@@ -78,17 +78,11 @@ QString plainCaption(const QLabel *label)
 } // namespace
 
 TForm_Maquinas::TForm_Maquinas(Workbench &workbench, TDataModule1 &dataModule)
-    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : FixedDialog(workbench, QStringLiteral("Form_Maquinas"), QStringLiteral("VORN Transfer - Vs.2.3.0 - Cadastrar Máquinas"),
+                  QStringLiteral("func04.html"))
     , m_dataModule(dataModule)
-    , m_workbench(workbench)
     , m_testPort(SerialFlow::Software)
-    , m_ribbon(new Ribbon(QStringLiteral("Ribbon1"), this))
 {
-    setObjectName(QStringLiteral("Form_Maquinas"));
-    setWindowTitle(QStringLiteral("Form_Maquinas"));
-    m_ribbon->setCaption(QStringLiteral("VORN Transfer - Vs.2.3.0 - Cadastrar Máquinas"));
-    connect(m_ribbon, &Ribbon::helpRequested, this,
-            [this] { HelpPages::open(m_workbench.settings().HelpDir, QStringLiteral("func04.html")); });
 
     // The machine itself.
     auto *data = new QGroupBox(QStringLiteral(" Dados "), this);
@@ -249,7 +243,7 @@ TForm_Maquinas::TForm_Maquinas(Workbench &workbench, TDataModule1 &dataModule)
     top->addWidget(panel);
     auto *column = new QVBoxLayout(this);
     column->setSizeConstraint(QLayout::SetFixedSize);
-    column->addWidget(m_ribbon);
+    column->addWidget(ribbon());
     column->addLayout(top);
     column->addWidget(m_pages);
     column->addLayout(buttons);
@@ -277,16 +271,15 @@ TForm_Maquinas::~TForm_Maquinas() = default;
 bool TForm_Maquinas::prepare(Mode mode, qint64 machineId)
 {
     m_mode = mode;
-    setWindowState(Qt::WindowNoState);
     switch (mode) {
     case Mode::Register:
-        m_ribbon->setCaption(T(u"Form_Maquinas.Ribbon1"));
+        ribbon()->setCaption(T(u"Form_Maquinas.Ribbon1"));
         break;
     case Mode::Edit:
-        m_ribbon->setCaption(T(u"Form_Maquinas.Ribbon1.Edit"));
+        ribbon()->setCaption(T(u"Form_Maquinas.Ribbon1.Edit"));
         break;
     case Mode::View:
-        m_ribbon->setCaption(T(u"Form_Maquinas.Ribbon1.View"));
+        ribbon()->setCaption(T(u"Form_Maquinas.Ribbon1.View"));
         break;
     }
     m_register->setEnabled(mode == Mode::Register);
@@ -317,7 +310,7 @@ bool TForm_Maquinas::showModal(Mode mode, qint64 machineId)
     if (!prepare(mode, machineId)) {
         return false;
     }
-    centre();
+    placeForShowing();
     return exec() == QDialog::Accepted;
 }
 
@@ -656,13 +649,3 @@ void TForm_Maquinas::focusField(MachineField field)
     widget->setFocus(Qt::OtherFocusReason);
 }
 
-void TForm_Maquinas::centre()
-{
-    WindowPlacement::centreOnScreen(this, m_workbench.mainWindow());
-}
-
-void TForm_Maquinas::changeEvent(QEvent *event)
-{
-    QDialog::changeEvent(event);
-    WindowPlacement::returnFromMaximised(this, event, [this] { centre(); });
-}

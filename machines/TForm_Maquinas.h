@@ -5,7 +5,8 @@
 #include "transfer/SerialLine.h"
 
 #include <QDateTime>
-#include <QDialog>
+#include "widgets/FixedDialog.h"
+
 
 #include <array>
 
@@ -24,7 +25,7 @@ struct ProgramSettings;
 /// one or shows one read-only, with a test of the communication on each
 /// parameter page. The main window prepares it for one of the three modes and
 /// shows it modally; a successful save emits machineSaved() and closes it.
-class TForm_Maquinas : public QDialog
+class TForm_Maquinas : public FixedDialog
 {
     Q_OBJECT
 
@@ -90,9 +91,6 @@ Q_SIGNALS:
     /// A machine was registered or changed; emitted before the window closes.
     void machineSaved();
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
     void ComboBox1Change();
     void ComboBox2Change();
@@ -109,17 +107,14 @@ private:
     void pickFolder(const QLabel *caption, QLineEdit *field);
     /// Runs one communication test with its button disabled and the wait cursor.
     template<typename Test> void runTest(QPushButton *button, Test test);
-    void centre();
 
     TDataModule1 &m_dataModule;
-    Workbench &m_workbench;
     Mode m_mode = Mode::Register;
     qint64 m_editedMachineId = 0;
     QDateTime m_readChange; ///< DATA_ALTERACAO of the edited machine when it was read
     SerialLine m_testPort;
     FtpClient m_testFtp;
 
-    Ribbon *m_ribbon;
     QLineEdit *m_number; // Edit1
     QLineEdit *m_description; // Edit2
     QLineEdit *m_machineDir; // Edit3

@@ -5,7 +5,8 @@
 #include "transfer/FtpSession.h"
 #include "transfer/TransferPaths.h"
 
-#include <QDialog>
+#include "widgets/FixedDialog.h"
+
 #include <QHash>
 
 #include <functional>
@@ -28,7 +29,7 @@ class Workbench;
 /// keeps handling its events, so that Cancel stops connecting, listing and
 /// transferring alike; the window only starts the session's operations and
 /// shows what they report. The window owns the session and its client.
-class TForm_Transfer_FTP : public QDialog
+class TForm_Transfer_FTP : public FixedDialog
 {
     Q_OBJECT
 
@@ -78,7 +79,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -103,7 +103,6 @@ private:
     void onTransferEnded();
     void showPosition(qint64 position);
 
-    Workbench &m_workbench;
     FtpSession m_session;
     QString m_ftpDirectory; ///< normalised
     bool m_receiveMode = false;
@@ -115,7 +114,6 @@ private:
     QString m_chosenOrigin; ///< "CNC File Origin :" as "&Select File" set it
     QByteArray m_chosenRemote; ///< the server's bytes for that path
 
-    Ribbon *m_ribbon;
     QLabel *m_directoryLabel;
     QLineEdit *m_number;
     QLineEdit *m_description;

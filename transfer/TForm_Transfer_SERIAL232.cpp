@@ -25,11 +25,10 @@
 
 #include <limits>
 
-TForm_Transfer_SERIAL232::TForm_Transfer_SERIAL232(Workbench &workbench, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-    , m_workbench(workbench)
+TForm_Transfer_SERIAL232::TForm_Transfer_SERIAL232(Workbench &workbench)
+    : FixedDialog(workbench, QStringLiteral("Form_Transfer_SERIAL232"), QStringLiteral("VORN Transfer - Vs.2.3.0 - Transferir Programa"),
+                  QStringLiteral("func03.4.3.html"))
     , m_line(SerialFlow::None)
-    , m_ribbon(new Ribbon(QStringLiteral("Ribbon1"), this))
     , m_panel(new SerialLinePanel(m_line, this))
     , m_progressPanel(new QWidget(this))
     , m_bar(new QProgressBar(m_progressPanel))
@@ -39,11 +38,6 @@ TForm_Transfer_SERIAL232::TForm_Transfer_SERIAL232(Workbench &workbench, QWidget
     , m_statusBar(new QStatusBar(this))
     , m_status(new QLabel(this))
 {
-    setObjectName(QStringLiteral("Form_Transfer_SERIAL232"));
-    setWindowTitle(QStringLiteral("Form_Transfer_SERIAL232"));
-    m_ribbon->setCaption(QStringLiteral("VORN Transfer - Vs.2.3.0 - Transferir Programa"));
-    connect(m_ribbon, &Ribbon::helpRequested, this,
-            [this] { HelpPages::open(m_workbench.settings().HelpDir, QStringLiteral("func03.4.3.html")); });
 
     m_origin
         = m_panel->addField(QStringLiteral("Label7"), QStringLiteral("Arquivo CNC Origem :"), QStringLiteral("Edit7"));
@@ -77,7 +71,7 @@ TForm_Transfer_SERIAL232::TForm_Transfer_SERIAL232(Workbench &workbench, QWidget
 
     auto *column = new QVBoxLayout(this);
     column->setSizeConstraint(QLayout::SetFixedSize);
-    column->addWidget(m_ribbon);
+    column->addWidget(ribbon());
     column->addWidget(m_panel);
     column->addWidget(m_progressPanel);
     column->addLayout(buttons);
@@ -109,8 +103,7 @@ bool TForm_Transfer_SERIAL232::prepareSend(const CurrentMachine &machine, const 
 {
     m_sender.cancel();
     m_line.close();
-    setWindowState(Qt::WindowNoState);
-    m_ribbon->setCaption(T(u"Form_Transfer_SERIAL232.Ribbon1"));
+    ribbon()->setCaption(T(u"Form_Transfer_SERIAL232.Ribbon1"));
     m_lineSettings.apply(machine);
     m_line.configure(m_lineSettings.port,
                      SerialPortSettings::devicePath(m_lineSettings.port.portName, m_workbench.settings().transferIniPath()));
@@ -123,7 +116,7 @@ bool TForm_Transfer_SERIAL232::prepareSend(const CurrentMachine &machine, const 
     resetProgress();
     setStatusText(QString());
     setResult(QDialog::Rejected);
-    centre();
+    placeForShowing();
     return QFileInfo(file).isFile();
 }
 
@@ -233,13 +226,3 @@ void TForm_Transfer_SERIAL232::setStatusText(const QString &text)
     m_status->setText(text);
 }
 
-void TForm_Transfer_SERIAL232::centre()
-{
-    WindowPlacement::centreOnScreen(this);
-}
-
-void TForm_Transfer_SERIAL232::changeEvent(QEvent *event)
-{
-    QDialog::changeEvent(event);
-    WindowPlacement::returnFromMaximised(this, event, [this] { centre(); });
-}

@@ -4,7 +4,8 @@
 #include "transfer/SerialSender.h"
 #include "transfer/SerialWindowSettings.h"
 
-#include <QDialog>
+#include "widgets/FixedDialog.h"
+
 
 class QLabel;
 class QLineEdit;
@@ -20,14 +21,14 @@ struct CurrentMachine;
 /// and sends one program file over its RS-232 line with progress and Cancel.
 /// The send runs on the port's events; the window stays responsive while the
 /// machine holds the line, for as long as it does.
-class TForm_Transfer_SERIAL232 : public QDialog
+class TForm_Transfer_SERIAL232 : public FixedDialog
 {
     Q_OBJECT
 
 public:
     /// \a settings gives the help directory and the settings file that maps
     /// port names to devices.
-    explicit TForm_Transfer_SERIAL232(Workbench &workbench, QWidget *parent = nullptr);
+    explicit TForm_Transfer_SERIAL232(Workbench &workbench);
     ~TForm_Transfer_SERIAL232() override;
 
     /// Everything before the modal show: caption, the machine's line settings
@@ -49,9 +50,6 @@ public Q_SLOTS:
     void done(int result) override;
     void reject() override;
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
     void setStatusText(const QString &text);
     void showProgress(qint64 sent, qint64 total);
@@ -59,13 +57,10 @@ private:
     void onFinished();
     void onCancelled();
     void onFailed(const QString &reason);
-    void centre();
 
-    Workbench &m_workbench;
     SerialLine m_line;
     SerialSender m_sender;
     SerialWindowSettings m_lineSettings;
-    Ribbon *m_ribbon;
     SerialLinePanel *m_panel;
     QLineEdit *m_origin;
     QWidget *m_progressPanel;

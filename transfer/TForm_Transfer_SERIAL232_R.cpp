@@ -26,11 +26,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-TForm_Transfer_SERIAL232_R::TForm_Transfer_SERIAL232_R(Workbench &workbench, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-    , m_workbench(workbench)
+TForm_Transfer_SERIAL232_R::TForm_Transfer_SERIAL232_R(Workbench &workbench)
+    : FixedDialog(workbench, QStringLiteral("Form_Transfer_SERIAL232_R"), QStringLiteral("VORN Transfer - Vs.2.3.0 - Receber Programa"),
+                  QStringLiteral("func03.5.3.html"))
     , m_line(SerialFlow::None)
-    , m_ribbon(new Ribbon(QStringLiteral("Ribbon1"), this))
     , m_panel(new SerialLinePanel(m_line, this))
     , m_textFrame(new QGroupBox(QStringLiteral(" Arquivo CNC "), this))
     , m_text(new QPlainTextEdit(m_textFrame))
@@ -40,11 +39,6 @@ TForm_Transfer_SERIAL232_R::TForm_Transfer_SERIAL232_R(Workbench &workbench, QWi
     , m_statusBar(new QStatusBar(this))
     , m_status(new QLabel(this))
 {
-    setObjectName(QStringLiteral("Form_Transfer_SERIAL232_R"));
-    setWindowTitle(QStringLiteral("Form_Transfer_SERIAL232_R"));
-    m_ribbon->setCaption(QStringLiteral("VORN Transfer - Vs.2.3.0 - Receber Programa"));
-    connect(m_ribbon, &Ribbon::helpRequested, this,
-            [this] { HelpPages::open(m_workbench.settings().HelpDir, QStringLiteral("func03.5.3.html")); });
 
     m_directory
         = m_panel->addField(QStringLiteral("Label7"), QStringLiteral("Diretório Local :"), QStringLiteral("Edit7"));
@@ -81,7 +75,7 @@ TForm_Transfer_SERIAL232_R::TForm_Transfer_SERIAL232_R(Workbench &workbench, QWi
     m_statusBar->addWidget(m_status, 1);
 
     auto *column = new QVBoxLayout(this);
-    column->addWidget(m_ribbon);
+    column->addWidget(ribbon());
     column->addWidget(m_panel);
     column->addWidget(m_textFrame, 1);
     column->addLayout(buttons);
@@ -106,8 +100,7 @@ bool TForm_Transfer_SERIAL232_R::prepareReceive(const CurrentMachine &machine)
     m_receiver.stop();
     m_receiver.clear();
     m_line.close();
-    setWindowState(Qt::WindowNoState);
-    m_ribbon->setCaption(T(u"Form_Transfer_SERIAL232_R.Ribbon1"));
+    ribbon()->setCaption(T(u"Form_Transfer_SERIAL232_R.Ribbon1"));
     m_text->clear();
     m_textFrame->setVisible(true);
     m_lineSettings.apply(machine);
@@ -123,7 +116,7 @@ bool TForm_Transfer_SERIAL232_R::prepareReceive(const CurrentMachine &machine)
     setButtonsEnabled(true);
     setStatusText(QString());
     setResult(QDialog::Rejected);
-    centre();
+    placeForShowing();
     return true;
 }
 
@@ -289,13 +282,3 @@ void TForm_Transfer_SERIAL232_R::setStatusText(const QString &text)
     m_status->setText(text);
 }
 
-void TForm_Transfer_SERIAL232_R::centre()
-{
-    WindowPlacement::centreOnScreen(this);
-}
-
-void TForm_Transfer_SERIAL232_R::changeEvent(QEvent *event)
-{
-    QDialog::changeEvent(event);
-    WindowPlacement::returnFromMaximised(this, event, [this] { centre(); });
-}

@@ -4,7 +4,8 @@
 #include "transfer/SerialReceiver.h"
 #include "transfer/SerialWindowSettings.h"
 
-#include <QDialog>
+#include "widgets/FixedDialog.h"
+
 
 class QGroupBox;
 class QLabel;
@@ -21,12 +22,12 @@ struct CurrentMachine;
 /// RS-232 line, shows it while it arrives, notices when the machine has
 /// finished, and saves exactly the bytes received into the machine's local
 /// program directory.
-class TForm_Transfer_SERIAL232_R : public QDialog
+class TForm_Transfer_SERIAL232_R : public FixedDialog
 {
     Q_OBJECT
 
 public:
-    explicit TForm_Transfer_SERIAL232_R(Workbench &workbench, QWidget *parent = nullptr);
+    explicit TForm_Transfer_SERIAL232_R(Workbench &workbench);
     ~TForm_Transfer_SERIAL232_R() override;
 
     /// Everything before the modal show: caption, the machine's line settings
@@ -49,9 +50,6 @@ public Q_SLOTS:
     void done(int result) override;
     void reject() override;
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
     void setStatusText(const QString &text);
     void onBytesArrived(qsizetype count, const QString &text);
@@ -59,13 +57,10 @@ private:
     void saveLateBytes(QString path, qsizetype saved);
     void onFailed(const QString &reason);
     void setButtonsEnabled(bool enabled);
-    void centre();
 
-    Workbench &m_workbench;
     SerialLine m_line;
     SerialReceiver m_receiver;
     SerialWindowSettings m_lineSettings;
-    Ribbon *m_ribbon;
     SerialLinePanel *m_panel;
     QLineEdit *m_directory;
     QLabel *m_destinationLabel;
