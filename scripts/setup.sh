@@ -11,6 +11,7 @@ packages=(
   socat python3-pyftpdlib mawk
   xvfb xauth x11-utils
   fonts-dejavu-core adwaita-icon-theme
+  desktop-file-utils shared-mime-info dpkg-dev file
 )
 
 missing=()
