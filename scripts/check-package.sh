@@ -64,32 +64,38 @@ if ! XDG_DATA_HOME=$work/data update-mime-database "$work/data/mime" \
 fi
 
 # Starts a program (the command line after $1) without a display, waits until
-# it has made the file $1 (its register, made at start-up) or ended, and stops it.
+# the check $1 holds (the program has made its register and noted it in its
+# settings, at start-up) or the program has ended, and stops it.
 start_until() {
-  local made=$1
+  local check=$1
   shift
   QT_QPA_PLATFORM=offscreen "$@" >"$work/program.log" 2>&1 &
   program_pid=$!
   for _ in $(seq 600); do
-    [[ -f $made ]] && break
+    "$check" && break
     kill -0 "$program_pid" 2>/dev/null || break
     sleep 0.1
   done
   kill "$program_pid" 2>/dev/null || true
   wait "$program_pid" 2>/dev/null || true
   program_pid=
-  [[ -f $made ]] || cat "$work/program.log" >&2
+  "$check" || cat "$work/program.log" >&2
 }
+# Whether the settings folder $settings holds the register and names it.
+settings=
+register_noted() { grep -qF "VALUE=$settings/VORNMachines.db" "$settings/VORNTransfer.ini" 2>/dev/null; }
 
 echo "== the installed program finds its directory through bin/"
 "$prefix/bin/vorn-tools" --help >/dev/null || fail "bin/vorn-tools does not run"
 # A writable program directory keeps the settings and the register next to the
 # executable: on its first start the program copies the defaults there.
-start_until "$prefix/lib/vorn-transfer/VORNMachines.db" \
-  env HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" "$prefix/bin/vorn-transfer"
+settings=$prefix/lib/vorn-transfer
+start_until register_noted env HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" "$prefix/bin/vorn-transfer"
 for f in VORNTransfer.ini VORNEditCNC.ini VORNMachines.db; do
-  [[ -f $prefix/lib/vorn-transfer/$f ]] || fail "the started program made no lib/vorn-transfer/$f"
+  [[ -f $settings/$f ]] || fail "the started program made no lib/vorn-transfer/$f"
 done
+register_noted || fail "the started program did not note its register in lib/vorn-transfer/VORNTransfer.ini"
+[[ ! -e $work/home/.config/vorn-transfer ]] || fail "the started program wrote into the user's folder"
 for f in "$prefix"/bin/*; do
   case $(basename "$f") in vorn-*) ;; *) fail "the started program wrote bin/$(basename "$f")" ;; esac
 done
@@ -124,14 +130,13 @@ else
   else
     chmod a-w "$work/deb/usr/lib/vorn-transfer"
   fi
-  config=$work/user/.config/vorn-transfer
-  start_until "$config/VORNMachines.db" \
+  settings=$work/user/.config/vorn-transfer
+  start_until register_noted \
     "${run_as[@]}" env HOME="$work/user" XDG_CONFIG_HOME= "$work/deb/usr/bin/vorn-transfer"
   for f in VORNTransfer.ini VORNEditCNC.ini VORNMachines.db; do
-    [[ -f $config/$f ]] || fail "the packaged program made no ~/.config/vorn-transfer/$f"
+    [[ -f $settings/$f ]] || fail "the packaged program made no ~/.config/vorn-transfer/$f"
   done
-  grep -qx "VALUE=$config/VORNMachines.db" "$config/VORNTransfer.ini" 2>/dev/null \
-    || fail "the packaged program did not remember its register in ~/.config/vorn-transfer/VORNTransfer.ini"
+  register_noted || fail "the packaged program did not note its register in ~/.config/vorn-transfer/VORNTransfer.ini"
   leftovers=$(ls "$work/deb/usr/lib/vorn-transfer" | grep -vx -e Help -e defaults -e 'vorn-[a-z]*' || true)
   [[ -z $leftovers ]] || fail "the packaged program wrote into its program directory: $leftovers"
   chmod -R u+w "$work/deb"
