@@ -63,4 +63,7 @@ void FUNC_LeIni_CNC(ProgramSettings &settings);
 QString helpDirFor(const QString &programDir, const QString &languageCode);
 
 /// All settings steps of start-up, in order, for the program in \a programDir.
+/// Every program of an installation calls it with its own directory
+/// (QCoreApplication::applicationDirPath(), which follows the links in bin/),
+/// so that all of them read the same settings files.
 ProgramSettings loadProgramSettings(const QString &programDir);
