@@ -51,10 +51,12 @@ set(CPACK_PACKAGE_VENDOR "VORN Transfer")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "CNC machine register, G-code editor and program transfer")
 set(CPACK_PACKAGE_DESCRIPTION
-    "VORN Transfer is a workstation program for machine shops. It keeps a register of CNC machine tools, \
-edits G-code part programs in a tabbed, colouring editor, rewrites them with five tools (spaces, block \
-renumbering, I/J conversion, XYZ translation, XY mirroring; also on the command line as vorn-tools) and \
-moves them between the workstation and the machines over a local or network directory, FTP or an RS-232 line.")
+    "VORN Transfer is a workstation program for machine shops. It keeps a register
+of CNC machine tools, edits G-code part programs in a tabbed, colouring editor,
+rewrites them with five tools (spaces, block renumbering, I/J conversion, XYZ
+translation, XY mirroring; also on the command line as vorn-tools) and moves
+them between the workstation and the machines over a local or network
+directory, FTP or an RS-232 line.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${VORN_PACKAGE_MAINTAINER})
