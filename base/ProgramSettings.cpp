@@ -4,18 +4,97 @@
 #include "base/SettingsKeys.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 using namespace SettingsKeys;
 
+namespace {
+
+QString withSlash(const QString &dir)
+{
+    QString path = QDir::fromNativeSeparators(dir);
+    if (!path.endsWith(u'/')) {
+        path += u'/';
+    }
+    return path;
+}
+
+bool holdsSettings(const QString &dir)
+{
+    return QFileInfo::exists(dir + kTransferFile) || QFileInfo::exists(dir + kEditorFile);
+}
+
+/// Copies each settings file missing in \a target from \a source.
+void copyMissingSettings(const QString &source, const QString &target)
+{
+    if (source == target) {
+        return;
+    }
+    for (QStringView name : {kTransferFile, kEditorFile}) {
+        const QString from = source + name;
+        const QString to = target + name;
+        if (QFileInfo::exists(to) || !QFileInfo::exists(from)) {
+            continue;
+        }
+        // QFile::copy never replaces a file: a second program starting at the
+        // same moment keeps the copy that was made first.
+        if (QFile::copy(from, to)) {
+            // The copy is the user's to change, whatever the installed file allows.
+            QFile::setPermissions(to, QFile::permissions(to) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+    }
+}
+
+} // namespace
+
+QString ProgramSettings::settingsDir() const
+{
+    return SettingsDir.isEmpty() ? ProgramDir : SettingsDir;
+}
+
 QString ProgramSettings::transferIniPath() const
 {
-    return ProgramDir + kTransferFile;
+    return settingsDir() + kTransferFile;
 }
 
 QString ProgramSettings::editorIniPath() const
 {
-    return ProgramDir + kEditorFile;
+    return settingsDir() + kEditorFile;
+}
+
+QString userSettingsDir()
+{
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return config.isEmpty() ? QString() : withSlash(config) + u"vorn-transfer/";
+}
+
+QString settingsDirFor(const QString &programDir, const QString &userDir, bool programDirWritable)
+{
+    const QString program = withSlash(programDir);
+    const QString defaults = QFileInfo(program + u"defaults").isDir() ? program + u"defaults/" : program;
+    if (programDirWritable) {
+        copyMissingSettings(defaults, program);
+        return program;
+    }
+    if (!userDir.isEmpty()) {
+        const QString user = withSlash(userDir);
+        if (QDir().mkpath(user)) {
+            copyMissingSettings(defaults, user);
+            // A folder left without any settings file would start the program
+            // without a language; the defaults at least read well.
+            if (holdsSettings(user) || !holdsSettings(defaults)) {
+                return user;
+            }
+        }
+    }
+    return defaults;
+}
+
+QString settingsDirFor(const QString &programDir)
+{
+    return settingsDirFor(programDir, userSettingsDir(), QFileInfo(programDir).isWritable());
 }
 
 void FUNC_LeIni(ProgramSettings &settings)
@@ -47,9 +126,9 @@ QString helpDirFor(const QString &programDir, const QString &languageCode)
 ProgramSettings loadProgramSettings(const QString &programDir)
 {
     ProgramSettings settings;
-    settings.ProgramDir = QDir::fromNativeSeparators(programDir);
-    if (!settings.ProgramDir.endsWith(u'/')) {
-        settings.ProgramDir += u'/';
+    settings.ProgramDir = withSlash(programDir);
+    if (const QString dir = settingsDirFor(settings.ProgramDir); dir != settings.ProgramDir) {
+        settings.SettingsDir = dir;
     }
     settings.LogoPath.clear();
     FUNC_LeIni(settings);

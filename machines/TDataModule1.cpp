@@ -158,9 +158,9 @@ TDataModule1::~TDataModule1()
     }
 }
 
-QString TDataModule1::defaultDatabasePath(const QString &programDir)
+QString TDataModule1::defaultDatabasePath(const QString &settingsDir)
 {
-    QString dir = programDir;
+    QString dir = settingsDir;
     if (!dir.isEmpty() && !dir.endsWith(u'/')) {
         dir += u'/';
     }
@@ -351,10 +351,10 @@ bool TDataModule1::connectAtStartup(ProgramSettings &settings)
         return connectDatabase(settings.DatabasePath);
     }
 
-    const QString path = defaultDatabasePath(settings.ProgramDir);
+    const QString path = defaultDatabasePath(settings.settingsDir());
     bool connected = QFileInfo::exists(path) ? connectDatabase(path) : createDatabase(path);
     if (!connected && m_connectionFailure.reasonKey() == u"Msg.Machine.DbFileExists") {
-        // Another workstation sharing this program directory made it first: use theirs.
+        // Another workstation sharing this folder made it first: use theirs.
         connected = connectDatabase(path);
     }
     if (!connected) {

@@ -73,8 +73,9 @@ public:
     /// which another workstation may make the same file. Tests stand a peer in there.
     void setBeforeCreateHook(std::function<void(const QString &path)> hook) { m_beforeCreate = std::move(hook); }
 
-    /// The file a fresh installation uses: \a programDir + "VORNMachines.db".
-    static QString defaultDatabasePath(const QString &programDir);
+    /// The file a fresh installation uses: "VORNMachines.db" in \a settingsDir,
+    /// the folder of the settings files (ProgramSettings::settingsDir()).
+    static QString defaultDatabasePath(const QString &settingsDir);
     /// True when \a location is a server URL ("postgresql://…") rather than a file.
     static bool isServerLocation(QStringView location);
 

@@ -12,6 +12,7 @@ packages=(
   postgresql
   xvfb xauth x11-utils
   fonts-dejavu-core adwaita-icon-theme
+  desktop-file-utils shared-mime-info dpkg-dev file
 )
 
 missing=()

@@ -1,3 +1,4 @@
+#include "app/ApplicationSetup.h"
 #include "base/Clock.h"
 #include "widgets/HelpPages.h"
 #include "widgets/MessageBoxes.h"
@@ -193,6 +194,36 @@ private Q_SLOTS:
         QCOMPARE(w->messages->tree()->topLevelItemCount(), 1);
         QCOMPARE(main.statusText(), QStringLiteral("Text not found"));
         QVERIFY(main.messagePanel()->isVisible());
+    }
+
+    void filesNamedOnTheCommandLineOpenOnceStartedInTheEditor()
+    {
+        ScriptedDialogs dialogs;
+        const auto dir = programDir("EN");
+        QTemporaryDir work;
+        const QStringList paths
+            = {work.filePath(QStringLiteral("O1000.nc")), work.filePath(QStringLiteral("O2000.nc"))};
+        TestFiles::write(paths[0], "%\nO1000\n%\n");
+        TestFiles::write(paths[1], "%\nO2000\n%\n");
+
+        auto windows = std::make_unique<ProgramWindows>(ProgramWindows::Options {dir->path(), 0ms});
+        TForm_Main &main = *windows->main;
+        int tabsBeforeStartEnded = -1;
+        connect(&main, &TForm_Main::startupFinished, this,
+                [&] { tabsBeforeStartEnded = main.documentTabs()->count(); });
+        const QString startedIn = QDir::currentPath();
+        QDir::setCurrent(work.path());
+        openFilesWhenStarted(main, {QStringLiteral("O1000.nc"), paths[1]}); // relative to the working folder
+        QDir::setCurrent(startedIn);
+        main.show();
+        QTRY_VERIFY(main.startupCompleted());
+
+        QCOMPARE(tabsBeforeStartEnded, 0); // the texts of the chosen language were there first
+        QCOMPARE(main.documentTabs()->count(), 2);
+        QCOMPARE((QStringList {main.documentTabs()->tabText(0), main.documentTabs()->tabText(1)}), paths);
+        QCOMPARE(main.ribbon()->currentIndex(), 2);
+        QVERIFY(main.editorPane()->isVisible());
+        QVERIFY(dialogs.shown().isEmpty());
     }
 
     void helpButtonOpensThePageOfTheVisiblePane()

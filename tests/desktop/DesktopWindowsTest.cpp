@@ -162,6 +162,18 @@ private Q_SLOTS:
         QVERIFY(m_dir.isValid());
     }
 
+    void windowsCarryTheProgramsIconAndDesktopEntry()
+    {
+        // The icon the desktop entry names, drawn from the program itself.
+        QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("vorn-transfer"));
+        const QImage icon = QApplication::windowIcon().pixmap(64).toImage();
+        QVERIFY(!icon.isNull());
+        QVERIFY(icon.pixelColor(icon.width() / 2, icon.height() / 8).alpha() > 0); // the spindle head
+        auto windows = startProgram("EN");
+        QVERIFY(QTest::qWaitForWindowExposed(windows->main.get()));
+        QCOMPARE(windows->main->windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
+    }
+
     void titleBarsAreExactlyTheProgramsTitles()
     {
         Catalogue::current().load(QStringLiteral("EN"));

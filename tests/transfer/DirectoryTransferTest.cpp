@@ -1,3 +1,4 @@
+#include "widgets/FileListModel.h"
 #include "widgets/HelpPages.h"
 #include "base/ProgramSettings.h"
 #include "widgets/Ribbon.h"
@@ -155,6 +156,19 @@ private Q_SLOTS:
         QCOMPARE(TestFiles::read(target), TestFiles::read(source));
         QCOMPARE(m_window->result(), int(QDialog::Accepted));
         QVERIFY(button(1)->isEnabled() && button(3)->isEnabled());
+    }
+
+    void theMachinesProgramsAreNamedCncProgramsBesideADataSet()
+    {
+        ScriptedDialogs dialogs;
+        TestFiles::write(path(QStringLiteral("machine/levels.nc")), QByteArray("CDF\x01\0\0\0\x02", 8));
+        QVERIFY(m_window->prepareReceive(m_machine));
+        const auto typeOf = [&](const char *name) {
+            return listEntry(QString::fromLatin1(name)).siblingAtColumn(FileListModel::kTypeColumn).data().toString();
+        };
+        QCOMPARE(typeOf("P2000.nc"), QStringLiteral("CNC program"));
+        QVERIFY(QTest::qWaitFor([&] { return !typeOf("levels.nc").isEmpty(); }, 5000));
+        QVERIFY2(typeOf("levels.nc") != u"CNC program", qPrintable(typeOf("levels.nc")));
     }
 
     void receiveCopiesTheChosenEntryUnderTheTypedName()
