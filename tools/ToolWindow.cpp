@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -167,29 +168,39 @@ void ToolWindow::BitBtn1Click()
     accept();
 
     // Only the editor's bytes are taken here; decoding, splitting, the tool
-    // and, for many changes, the new text are made on the worker thread.
+    // and, for many changes, the new text are made on the run's thread. What
+    // the run makes lives until its result has been dealt with.
+    struct RunData
+    {
+        QByteArray source;
+        QString text;
+        ToolLines lines;
+        QByteArray newText;
+    };
+    auto data = std::make_shared<RunData>();
     const auto *bytes
         = static_cast<const char *>(editor->SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
-    const QByteArray source(bytes, send(editor, QsciScintillaBase::SCI_GETLENGTH));
-    QString text;
-    ToolLines lines;
-    QByteArray newText;
+    data->source = QByteArray(bytes, send(editor, QsciScintillaBase::SCI_GETLENGTH));
     QPointer<ProgramEditor> guard(editor);
-    const ToolResult result = m_progress->execute(description(), [&](const ToolControl &control) {
-        text = documentText(source);
-        lines = ToolRun::splitLines(text);
-        if (control.isCancelled && control.isCancelled()) {
-            ToolResult cancelled;
-            cancelled.status = ToolStatus::Cancelled;
-            return cancelled;
-        }
-        ToolResult toolResult = toolJob.run(lines, toolRange, control);
-        if (toolResult.completed() && toolResult.changes.size() > kLineByLineLimit) {
-            newText = ToolRun::joinLines(lines, toolResult.changes).toUtf8();
-        }
-        return toolResult;
-    });
-    finishRun(guard.data(), lines.size(), newText, toolJob, toolRange, result);
+    m_progress->start(
+        description(),
+        [data, toolJob, toolRange](const ToolControl &control) {
+            data->text = documentText(data->source);
+            data->lines = ToolRun::splitLines(data->text);
+            if (control.isCancelled && control.isCancelled()) {
+                ToolResult cancelled;
+                cancelled.status = ToolStatus::Cancelled;
+                return cancelled;
+            }
+            ToolResult toolResult = toolJob.run(data->lines, toolRange, control);
+            if (toolResult.completed() && toolResult.changes.size() > kLineByLineLimit) {
+                data->newText = ToolRun::joinLines(data->lines, toolResult.changes).toUtf8();
+            }
+            return toolResult;
+        },
+        [this, data, guard, toolJob, toolRange](const ToolResult &result) {
+            finishRun(guard.data(), data->lines.size(), data->newText, toolJob, toolRange, result);
+        });
 }
 
 void ToolWindow::finishRun(ProgramEditor *editor, qsizetype lineCount, const QByteArray &newText, const ToolJob &job,

@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -119,6 +120,17 @@ private:
     QElapsedTimer m_last;
 };
 
+/// Presses Apply in \a window and waits in the event loop until the run has ended.
+void applyAndWait(ToolWindow *window, const TForm_EDT_Progress &progress)
+{
+    QEventLoop loop;
+    QObject::connect(window, &ToolWindow::runFinished, &loop, &QEventLoop::quit);
+    click(window, "BitBtn1");
+    if (progress.isRunning()) {
+        loop.exec();
+    }
+}
+
 bool report(const char *what, double value, const char *unit, double target, bool below = true)
 {
     const bool pass = below ? value <= target : value >= target;
@@ -209,7 +221,7 @@ int main(int argc, char *argv[])
             return 2;
         }
         run.choose(*run.window);
-        click(run.window, "BitBtn1");
+        applyAndWait(run.window, progress);
         const double ms = clock.nsecsElapsed() / 1e6;
         const bool completed = run.window->lastStatus() == ToolStatus::Completed
                                && log->topLevelItemCount() == entries + 1 && editor->isModified();
@@ -241,7 +253,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     runs[3].choose(translate);
-    click(&translate, "BitBtn1");
+    applyAndWait(&translate, progress);
     const bool cancelled = translate.lastStatus() == ToolStatus::Cancelled && editor->programText() == before;
     std::printf("translate cancelled at 30%%: %s\n", cancelled ? "cancelled, document unchanged" : "NOT CANCELLED");
     allPassed &= cancelled;

@@ -26,6 +26,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -98,14 +99,16 @@ private:
     }
 
     /// Opens \a window as its ribbon button would (without the modal wait),
-    /// lets \a choose set it up, and applies.
+    /// lets \a choose set it up, applies, and waits for the run to end.
     static void apply(ToolWindow &window, const std::function<void(ToolWindow &)> &choose = {})
     {
         QVERIFY(window.prepare());
         if (choose) {
             choose(window);
         }
+        QSignalSpy ended(&window, &ToolWindow::runFinished);
         click(&window, QStringLiteral("BitBtn1"));
+        QVERIFY(!ended.isEmpty() || ended.wait(30000));
     }
 
     static void chooseRange(ToolWindow &window, int first, int last)
@@ -446,7 +449,7 @@ private Q_SLOTS:
         const QString text = QStringLiteral("G01 X1 Y1\nG01 X2 Y2");
         ProgramEditor *editor = openDocument(text);
         bool heldWhileTheWorkerRan = false;
-        m_progress->setJobReturnedHook([&] {
+        m_progress->session().setJobReturnedHook([&] {
             QMetaObject::invokeMethod(
                 m_progress.get(),
                 [&] {
