@@ -1,8 +1,8 @@
 #include "app/ApplicationSetup.h"
 
-#include "widgets/Ribbon.h"
 #include "app/TForm_Main.h"
 #include "editor/EditorDocuments.h"
+#include "widgets/Ribbon.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -1,18 +1,18 @@
 #include "app/TForm_Config.h"
 
-#include "widgets/HelpPages.h"
 #include "base/IniFile.h"
-#include "widgets/MessageBoxes.h"
 #include "base/Messages.h"
-#include "widgets/NamedControls.h"
 #include "base/ProgramSettings.h"
-#include "widgets/Ribbon.h"
 #include "base/SettingsKeys.h"
-#include "widgets/UserDialogs.h"
-#include "widgets/WindowPlacement.h"
 #include "i18n/ApplyLanguage.h"
 #include "i18n/Catalogue.h"
 #include "machines/TDataModule1.h"
+#include "widgets/HelpPages.h"
+#include "widgets/MessageBoxes.h"
+#include "widgets/NamedControls.h"
+#include "widgets/Ribbon.h"
+#include "widgets/UserDialogs.h"
+#include "widgets/WindowPlacement.h"
 #include "widgets/Workbench.h"
 
 #include <QComboBox>
@@ -227,4 +227,3 @@ void TForm_Config::updateAccessibleNames()
     m_database->setAccessibleName(accessibleCaption(m_databaseLabel->text()));
     m_languages->setAccessibleName(accessibleCaption(m_languageLabel->text()));
 }
-

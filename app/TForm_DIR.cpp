@@ -1,16 +1,16 @@
 #include "app/TForm_DIR.h"
 
 #include "app/FileBrowser.h"
+#include "base/ShellCopy.h"
+#include "i18n/ApplyLanguage.h"
+#include "i18n/Catalogue.h"
+#include "machines/CurrentMachine.h"
 #include "widgets/HelpPages.h"
 #include "widgets/MessageBoxes.h"
 #include "widgets/NamedControls.h"
 #include "widgets/Ribbon.h"
-#include "base/ShellCopy.h"
-#include "machines/CurrentMachine.h"
-#include "widgets/Workbench.h"
 #include "widgets/WindowPlacement.h"
-#include "i18n/ApplyLanguage.h"
-#include "i18n/Catalogue.h"
+#include "widgets/Workbench.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -29,7 +29,8 @@
 
 TForm_DIR::TForm_DIR(Workbench &workbench, FileBrowser &browser)
     : FixedDialog(workbench, QStringLiteral("Form_DIR"),
-                  QStringLiteral("VORN Transfer - Vs.2.3.0 - Criar Diretório de Programas"), QStringLiteral("func03.3.html"))
+                  QStringLiteral("VORN Transfer - Vs.2.3.0 - Criar Diretório de Programas"),
+                  QStringLiteral("func03.3.html"))
     , m_browser(browser)
 {
 
@@ -146,4 +147,3 @@ void TForm_DIR::updateAccessibleNames()
         edits[i]->setAccessibleName(accessibleCaption(m_labels[i]->text()));
     }
 }
-

@@ -1,15 +1,11 @@
 #include "app/TForm_Main.h"
 
-#include "base/Clock.h"
-#include "widgets/HelpPages.h"
-#include "base/LogEntry.h"
-#include "widgets/MessageBoxes.h"
-#include "widgets/NamedControls.h"
 #include "app/FileBrowser.h"
 #include "app/ProgramWindows.h"
-#include "widgets/Ribbon.h"
 #include "app/TForm_MSG.h"
 #include "app/TForm_Screen.h"
+#include "base/Clock.h"
+#include "base/LogEntry.h"
 #include "editor/EditorDocuments.h"
 #include "editor/GCodeLexer.h"
 #include "editor/ProgramEditor.h"
@@ -17,6 +13,10 @@
 #include "i18n/ApplyLanguage.h"
 #include "i18n/Catalogue.h"
 #include "machines/MachineRegister.h"
+#include "widgets/HelpPages.h"
+#include "widgets/MessageBoxes.h"
+#include "widgets/NamedControls.h"
+#include "widgets/Ribbon.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -582,8 +582,7 @@ void TForm_Main::showMachineSummary(const MachineSummary &summary)
         clearMachineSummary();
         return;
     }
-    showMachineSummary(summary.picture, summary.number, summary.description, summary.programsDir,
-                       summary.transferType);
+    showMachineSummary(summary.picture, summary.number, summary.description, summary.programsDir, summary.transferType);
 }
 
 void TForm_Main::clearMachineSummary()

@@ -28,7 +28,9 @@ struct ProgramWindows;
 /// The main window: the ribbon of three pages, the pane each page shows, and
 /// the status bar. It owns the settings values and the shared state of the
 /// program; its first showing runs the start-up sequence.
-class TForm_Main : public QMainWindow, public Workbench
+class TForm_Main
+    : public QMainWindow
+    , public Workbench
 {
     Q_OBJECT
 

@@ -25,10 +25,10 @@ class EditorDocuments : public QObject
 public:
     /// How a save ended.
     enum class SaveResult {
-        Saved,       ///< written, modified flag cleared
-        NotNeeded,   ///< nothing to write (no document, or not modified)
-        Cancelled,   ///< the user cancelled a dialog or declined a question
-        Failed,      ///< the file could not be written; the error was shown
+        Saved, ///< written, modified flag cleared
+        NotNeeded, ///< nothing to write (no document, or not modified)
+        Cancelled, ///< the user cancelled a dialog or declined a question
+        Failed, ///< the file could not be written; the error was shown
     };
 
     /// \a currentFileName is the main window's active document name, kept up to date here.

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "editor/ProgramFile.h"
-
 #include "editor/Scintilla.h"
 
 /// The editor of one CNC program document: a QScintilla editor that keeps

@@ -1,8 +1,6 @@
 #include "editor/SearchReplace.h"
 
-#include "widgets/MessageBoxes.h"
 #include "base/ProgramSettings.h"
-#include "widgets/Workbench.h"
 #include "editor/ConfirmPlacement.h"
 #include "editor/EditorDocuments.h"
 #include "editor/ProgramEditor.h"
@@ -11,6 +9,8 @@
 #include "editor/dlgReplaceText.h"
 #include "editor/dlgSearchText.h"
 #include "i18n/Catalogue.h"
+#include "widgets/MessageBoxes.h"
+#include "widgets/Workbench.h"
 
 #include <QAction>
 #include <QApplication>

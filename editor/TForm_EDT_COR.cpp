@@ -1,19 +1,19 @@
 #include "editor/TForm_EDT_COR.h"
 
-#include "widgets/HelpPages.h"
 #include "base/IniFile.h"
-#include "widgets/MessageBoxes.h"
 #include "base/Messages.h"
-#include "widgets/NamedControls.h"
-#include "widgets/Ribbon.h"
-#include "base/SettingsKeys.h"
 #include "base/ProgramSettings.h"
-#include "widgets/Workbench.h"
-#include "widgets/UserDialogs.h"
-#include "widgets/WindowPlacement.h"
+#include "base/SettingsKeys.h"
 #include "editor/ColourNames.h"
 #include "i18n/ApplyLanguage.h"
 #include "i18n/Catalogue.h"
+#include "widgets/HelpPages.h"
+#include "widgets/MessageBoxes.h"
+#include "widgets/NamedControls.h"
+#include "widgets/Ribbon.h"
+#include "widgets/UserDialogs.h"
+#include "widgets/WindowPlacement.h"
+#include "widgets/Workbench.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -160,4 +160,3 @@ void TForm_EDT_COR::updateAccessibleNames()
         r.button->setAccessibleName(Catalogue::current().format(u"Msg.Access.ChooseColour", row));
     }
 }
-

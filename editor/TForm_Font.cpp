@@ -1,20 +1,20 @@
 #include "editor/TForm_Font.h"
 
-#include "widgets/HelpPages.h"
 #include "base/IniFile.h"
-#include "widgets/MessageBoxes.h"
 #include "base/Messages.h"
-#include "widgets/NamedControls.h"
-#include "widgets/Ribbon.h"
-#include "base/SettingsKeys.h"
 #include "base/ProgramSettings.h"
-#include "widgets/Workbench.h"
-#include "widgets/WindowPlacement.h"
+#include "base/SettingsKeys.h"
 #include "editor/EditorDocuments.h"
 #include "editor/FontChoices.h"
 #include "editor/ProgramEditor.h"
 #include "i18n/ApplyLanguage.h"
 #include "i18n/Catalogue.h"
+#include "widgets/HelpPages.h"
+#include "widgets/MessageBoxes.h"
+#include "widgets/NamedControls.h"
+#include "widgets/Ribbon.h"
+#include "widgets/WindowPlacement.h"
+#include "widgets/Workbench.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -188,4 +188,3 @@ void TForm_Font::updateAccessibleNames()
     m_families->setAccessibleName(accessibleCaption(m_nameLabel->text()));
     m_size->setAccessibleName(accessibleCaption(m_sizeLabel->text()));
 }
-

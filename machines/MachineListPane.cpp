@@ -1,12 +1,12 @@
 #include "machines/MachineListPane.h"
 
-#include "widgets/MessageBoxes.h"
-#include "widgets/Ribbon.h"
 #include "i18n/ApplyLanguage.h"
 #include "i18n/Catalogue.h"
 #include "machines/MachineMessages.h"
 #include "machines/MachinePanelList.h"
 #include "machines/MachineRegister.h"
+#include "widgets/MessageBoxes.h"
+#include "widgets/Ribbon.h"
 
 #include <QLayout>
 #include <QLineEdit>

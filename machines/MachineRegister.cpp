@@ -1,12 +1,12 @@
 #include "machines/MachineRegister.h"
 
-#include "widgets/MessageBoxes.h"
 #include "base/ProgramSettings.h"
-#include "widgets/Workbench.h"
 #include "i18n/Catalogue.h"
 #include "machines/MachineListPane.h"
 #include "machines/MachinePanelList.h"
 #include "machines/TForm_Imagens.h"
+#include "widgets/MessageBoxes.h"
+#include "widgets/Workbench.h"
 
 #include <QCoreApplication>
 
@@ -74,8 +74,12 @@ void MachineRegister::FUNC_Selecionar_Maquina(int rowNumber)
         m_pane->list()->moveToRow(rowNumber);
     }
     CurrentMachine = selection->machine;
-    m_summary = {TForm_Imagens::picture(selection->picture, QSize(150, 150)), CurrentMachine.Number,
-                 CurrentMachine.Description, selection->shownProgramsDir, CurrentMachine.TransferType, true};
+    m_summary = {TForm_Imagens::picture(selection->picture, QSize(150, 150)),
+                 CurrentMachine.Number,
+                 CurrentMachine.Description,
+                 selection->shownProgramsDir,
+                 CurrentMachine.TransferType,
+                 true};
     Q_EMIT currentMachineChanged();
     if (selection->browseProgramsDir) {
         Q_EMIT programsDirSelected(CurrentMachine.ProgramsDir);

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "widgets/WaitCursor.h"
 #include "machines/CurrentMachine.h"
 #include "machines/MachineRow.h"
 #include "machines/TDataModule1.h"
+#include "widgets/WaitCursor.h"
 
 #include <QList>
 #include <QObject>

@@ -1,19 +1,19 @@
 #include "machines/TForm_Maquinas.h"
 
-#include "widgets/HelpPages.h"
-#include "widgets/MessageBoxes.h"
-#include "widgets/NamedControls.h"
 #include "base/ProgramSettings.h"
-#include "widgets/Ribbon.h"
-#include "widgets/UserDialogs.h"
-#include "widgets/WaitCursor.h"
-#include "widgets/WindowPlacement.h"
 #include "i18n/Catalogue.h"
 #include "machines/CommunicationTests.h"
 #include "machines/MachineMessages.h"
 #include "machines/SerialCodes.h"
 #include "machines/TDataModule1.h"
 #include "machines/TForm_Imagens.h"
+#include "widgets/HelpPages.h"
+#include "widgets/MessageBoxes.h"
+#include "widgets/NamedControls.h"
+#include "widgets/Ribbon.h"
+#include "widgets/UserDialogs.h"
+#include "widgets/WaitCursor.h"
+#include "widgets/WindowPlacement.h"
 #include "widgets/Workbench.h"
 
 #include <QCheckBox>
@@ -78,8 +78,8 @@ QString plainCaption(const QLabel *label)
 } // namespace
 
 TForm_Maquinas::TForm_Maquinas(Workbench &workbench, TDataModule1 &dataModule)
-    : FixedDialog(workbench, QStringLiteral("Form_Maquinas"), QStringLiteral("VORN Transfer - Vs.2.3.0 - Cadastrar Máquinas"),
-                  QStringLiteral("func04.html"))
+    : FixedDialog(workbench, QStringLiteral("Form_Maquinas"),
+                  QStringLiteral("VORN Transfer - Vs.2.3.0 - Cadastrar Máquinas"), QStringLiteral("func04.html"))
     , m_dataModule(dataModule)
     , m_testPort(SerialFlow::Software)
 {
@@ -648,4 +648,3 @@ void TForm_Maquinas::focusField(MachineField field)
     }
     widget->setFocus(Qt::OtherFocusReason);
 }
-

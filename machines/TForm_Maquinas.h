@@ -3,10 +3,9 @@
 #include "machines/MachineForm.h"
 #include "transfer/FtpClient.h"
 #include "transfer/SerialLine.h"
-
-#include <QDateTime>
 #include "widgets/FixedDialog.h"
 
+#include <QDateTime>
 
 #include <array>
 

@@ -1,13 +1,13 @@
 #include "machines/TForm_Selecionar_Maquina.h"
 
-#include "widgets/HelpPages.h"
-#include "widgets/MessageBoxes.h"
-#include "widgets/Ribbon.h"
-#include "widgets/WindowPlacement.h"
 #include "i18n/ApplyLanguage.h"
 #include "i18n/Catalogue.h"
 #include "machines/MachinePanelList.h"
 #include "machines/MachineRegister.h"
+#include "widgets/HelpPages.h"
+#include "widgets/MessageBoxes.h"
+#include "widgets/Ribbon.h"
+#include "widgets/WindowPlacement.h"
 
 #include <QEvent>
 #include <QGroupBox>

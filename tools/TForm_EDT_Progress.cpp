@@ -13,7 +13,6 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-
 TForm_EDT_Progress::TForm_EDT_Progress(Workbench &workbench)
     : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint)
     , m_workbench(workbench)

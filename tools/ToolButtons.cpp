@@ -1,11 +1,11 @@
 #include "tools/ToolButtons.h"
 
-#include "widgets/Ribbon.h"
 #include "tools/TForm_EDT1.h"
 #include "tools/TForm_EDT2.h"
 #include "tools/TForm_EDT3.h"
 #include "tools/TForm_EDT4.h"
 #include "tools/TForm_EDT5.h"
+#include "widgets/Ribbon.h"
 
 #include <QToolButton>
 

@@ -46,19 +46,22 @@ void ToolSession::start(Job job)
     }));
     run->thread->setObjectName(QStringLiteral("ToolRun"));
     // The end is reported from this object's thread once the job's thread is over.
-    connect(run->thread.get(), &QThread::finished, this, [this, run] {
-        run->thread->wait();
-        if (run != m_run) {
-            return;
-        }
-        ToolResult result = std::move(run->result);
-        if (run->cancel.load() && result.status != ToolStatus::Cancelled) {
-            result = ToolResult();
-            result.status = ToolStatus::Cancelled;
-        }
-        m_running = false;
-        Q_EMIT finished(result);
-    }, Qt::QueuedConnection);
+    connect(
+        run->thread.get(), &QThread::finished, this,
+        [this, run] {
+            run->thread->wait();
+            if (run != m_run) {
+                return;
+            }
+            ToolResult result = std::move(run->result);
+            if (run->cancel.load() && result.status != ToolStatus::Cancelled) {
+                result = ToolResult();
+                result.status = ToolStatus::Cancelled;
+            }
+            m_running = false;
+            Q_EMIT finished(result);
+        },
+        Qt::QueuedConnection);
     run->thread->start();
 }
 

@@ -1,17 +1,17 @@
 #include "tools/ToolWindow.h"
 
-#include "widgets/HelpPages.h"
-#include "widgets/MessageBoxes.h"
-#include "widgets/Ribbon.h"
 #include "base/ProgramSettings.h"
-#include "widgets/Workbench.h"
-#include "widgets/WindowPlacement.h"
 #include "editor/EditorDocuments.h"
 #include "editor/ProgramEditor.h"
 #include "i18n/ApplyLanguage.h"
 #include "i18n/Catalogue.h"
 #include "tools/TForm_EDT_Progress.h"
 #include "tools/ToolSpinBox.h"
+#include "widgets/HelpPages.h"
+#include "widgets/MessageBoxes.h"
+#include "widgets/Ribbon.h"
+#include "widgets/WindowPlacement.h"
+#include "widgets/Workbench.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -222,8 +222,8 @@ void ToolWindow::finishRun(ProgramEditor *editor, qsizetype lineCount, const QBy
         if (job.visitsLines) {
             placeCaret(editor, range, lineCount);
         }
-        m_workbench.FUNC_Historico(result.log.title, result.log.details[0], result.log.details[1], result.log.details[2],
-                              result.log.details[3]);
+        m_workbench.FUNC_Historico(result.log.title, result.log.details[0], result.log.details[1],
+                                   result.log.details[2], result.log.details[3]);
         if (QWidget *main = m_workbench.mainWindow(); main && main->isVisible()) {
             main->showMaximized();
         }
@@ -287,7 +287,6 @@ void ToolWindow::placeCaret(ProgramEditor *editor, const ToolRange &range, qsize
     editor->setFocus();
 }
 
-
 void ToolWindow::setCaptionGrey(QWidget *control, bool grey)
 {
     control->setProperty("captionGrey", grey);
@@ -311,7 +310,6 @@ void ToolWindow::updateAccessibleNames()
 {
     // The range fields are named by key and follow the language by themselves.
 }
-
 
 QCheckBox *ToolWindow::addCheckBox(const QString &objectName, const QString &designText)
 {

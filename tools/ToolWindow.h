@@ -1,7 +1,6 @@
 #pragma once
 
 #include "tools/ToolRun.h"
-
 #include "widgets/FixedDialog.h"
 
 #include <functional>
@@ -56,7 +55,6 @@ public:
 
     /// How the last run ended (Completed before any run).
     ToolStatus lastStatus() const { return m_lastStatus; }
-
 
     /// Shows \a control's caption in the grey text colour, or in the normal one.
     static void setCaptionGrey(QWidget *control, bool grey);

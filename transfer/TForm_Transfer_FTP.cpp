@@ -1,15 +1,15 @@
 #include "transfer/TForm_Transfer_FTP.h"
 
+#include "base/ProgramSettings.h"
+#include "i18n/ApplyLanguage.h"
+#include "i18n/Catalogue.h"
 #include "widgets/HelpPages.h"
 #include "widgets/MessageBoxes.h"
 #include "widgets/NamedControls.h"
 #include "widgets/Ribbon.h"
 #include "widgets/WaitCursor.h"
 #include "widgets/WindowPlacement.h"
-#include "i18n/ApplyLanguage.h"
-#include "i18n/Catalogue.h"
 #include "widgets/Workbench.h"
-#include "base/ProgramSettings.h"
 
 #include <QApplication>
 #include <QCloseEvent>

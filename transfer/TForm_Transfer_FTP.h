@@ -4,7 +4,6 @@
 #include "transfer/FtpClient.h"
 #include "transfer/FtpSession.h"
 #include "transfer/TransferPaths.h"
-
 #include "widgets/FixedDialog.h"
 
 #include <QHash>

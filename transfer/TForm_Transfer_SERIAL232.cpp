@@ -1,13 +1,13 @@
 #include "transfer/TForm_Transfer_SERIAL232.h"
 
-#include "widgets/HelpPages.h"
-#include "widgets/MessageBoxes.h"
 #include "base/ProgramSettings.h"
-#include "widgets/Ribbon.h"
-#include "widgets/WindowPlacement.h"
 #include "i18n/Catalogue.h"
 #include "machines/CurrentMachine.h"
 #include "transfer/SerialLinePanel.h"
+#include "widgets/HelpPages.h"
+#include "widgets/MessageBoxes.h"
+#include "widgets/Ribbon.h"
+#include "widgets/WindowPlacement.h"
 #include "widgets/Workbench.h"
 
 #include <QEvent>
@@ -26,8 +26,8 @@
 #include <limits>
 
 TForm_Transfer_SERIAL232::TForm_Transfer_SERIAL232(Workbench &workbench)
-    : FixedDialog(workbench, QStringLiteral("Form_Transfer_SERIAL232"), QStringLiteral("VORN Transfer - Vs.2.3.0 - Transferir Programa"),
-                  QStringLiteral("func03.4.3.html"))
+    : FixedDialog(workbench, QStringLiteral("Form_Transfer_SERIAL232"),
+                  QStringLiteral("VORN Transfer - Vs.2.3.0 - Transferir Programa"), QStringLiteral("func03.4.3.html"))
     , m_line(SerialFlow::None)
     , m_panel(new SerialLinePanel(m_line, this))
     , m_progressPanel(new QWidget(this))
@@ -105,8 +105,9 @@ bool TForm_Transfer_SERIAL232::prepareSend(const CurrentMachine &machine, const 
     m_line.close();
     ribbon()->setCaption(T(u"Form_Transfer_SERIAL232.Ribbon1"));
     m_lineSettings.apply(machine);
-    m_line.configure(m_lineSettings.port,
-                     SerialPortSettings::devicePath(m_lineSettings.port.portName, m_workbench.settings().transferIniPath()));
+    m_line.configure(
+        m_lineSettings.port,
+        SerialPortSettings::devicePath(m_lineSettings.port.portName, m_workbench.settings().transferIniPath()));
     m_panel->showSettings(m_lineSettings);
     m_origin->setText(file);
     m_send->setVisible(true);
@@ -225,4 +226,3 @@ void TForm_Transfer_SERIAL232::setStatusText(const QString &text)
 {
     m_status->setText(text);
 }
-

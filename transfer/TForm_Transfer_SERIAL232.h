@@ -3,9 +3,7 @@
 #include "transfer/SerialLine.h"
 #include "transfer/SerialSender.h"
 #include "transfer/SerialWindowSettings.h"
-
 #include "widgets/FixedDialog.h"
-
 
 class QLabel;
 class QLineEdit;

@@ -1,13 +1,13 @@
 #include "transfer/TForm_Transfer_SERIAL232_R.h"
 
-#include "widgets/HelpPages.h"
-#include "widgets/MessageBoxes.h"
 #include "base/ProgramSettings.h"
-#include "widgets/Ribbon.h"
-#include "widgets/WindowPlacement.h"
 #include "i18n/Catalogue.h"
 #include "machines/CurrentMachine.h"
 #include "transfer/SerialLinePanel.h"
+#include "widgets/HelpPages.h"
+#include "widgets/MessageBoxes.h"
+#include "widgets/Ribbon.h"
+#include "widgets/WindowPlacement.h"
 #include "widgets/Workbench.h"
 
 #include <QEvent>
@@ -27,8 +27,8 @@
 #include <QVBoxLayout>
 
 TForm_Transfer_SERIAL232_R::TForm_Transfer_SERIAL232_R(Workbench &workbench)
-    : FixedDialog(workbench, QStringLiteral("Form_Transfer_SERIAL232_R"), QStringLiteral("VORN Transfer - Vs.2.3.0 - Receber Programa"),
-                  QStringLiteral("func03.5.3.html"))
+    : FixedDialog(workbench, QStringLiteral("Form_Transfer_SERIAL232_R"),
+                  QStringLiteral("VORN Transfer - Vs.2.3.0 - Receber Programa"), QStringLiteral("func03.5.3.html"))
     , m_line(SerialFlow::None)
     , m_panel(new SerialLinePanel(m_line, this))
     , m_textFrame(new QGroupBox(QStringLiteral(" Arquivo CNC "), this))
@@ -104,8 +104,9 @@ bool TForm_Transfer_SERIAL232_R::prepareReceive(const CurrentMachine &machine)
     m_text->clear();
     m_textFrame->setVisible(true);
     m_lineSettings.apply(machine);
-    m_line.configure(m_lineSettings.port,
-                     SerialPortSettings::devicePath(m_lineSettings.port.portName, m_workbench.settings().transferIniPath()));
+    m_line.configure(
+        m_lineSettings.port,
+        SerialPortSettings::devicePath(m_lineSettings.port.portName, m_workbench.settings().transferIniPath()));
     m_panel->showSettings(m_lineSettings);
     m_directory->setText(machine.ProgramsDir);
     m_destination->clear();
@@ -281,4 +282,3 @@ void TForm_Transfer_SERIAL232_R::setStatusText(const QString &text)
 {
     m_status->setText(text);
 }
-

@@ -3,9 +3,7 @@
 #include "transfer/SerialLine.h"
 #include "transfer/SerialReceiver.h"
 #include "transfer/SerialWindowSettings.h"
-
 #include "widgets/FixedDialog.h"
-
 
 class QGroupBox;
 class QLabel;

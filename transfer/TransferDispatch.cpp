@@ -1,11 +1,11 @@
 #include "transfer/TransferDispatch.h"
 
-#include "widgets/MessageBoxes.h"
+#include "editor/EditorDocuments.h"
 #include "i18n/Catalogue.h"
 #include "machines/CurrentMachine.h"
 #include "machines/TDataModule1.h"
 #include "machines/TransferType.h"
-#include "editor/EditorDocuments.h"
+#include "widgets/MessageBoxes.h"
 #include "widgets/Workbench.h"
 
 #include <QFileInfo>

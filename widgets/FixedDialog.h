@@ -22,8 +22,7 @@ protected:
     /// A window named \a objectName (its name in the text table) with
     /// \a designCaption on its ribbon strip until the language pass; the help
     /// button opens \a helpPage of the current help folder.
-    FixedDialog(Workbench &workbench, const QString &objectName, const QString &designCaption,
-                const QString &helpPage);
+    FixedDialog(Workbench &workbench, const QString &objectName, const QString &designCaption, const QString &helpPage);
 
     /// Normal state, fitted to its contents, centred on the main window's screen.
     void placeForShowing();

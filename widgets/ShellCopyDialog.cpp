@@ -1,10 +1,10 @@
 #include "widgets/ShellCopyDialog.h"
 
-#include "widgets/MessageBoxes.h"
 #include "base/Messages.h"
 #include "base/ShellCopy.h"
 #include "base/ShellCopySession.h"
 #include "i18n/Catalogue.h"
+#include "widgets/MessageBoxes.h"
 
 #include <QEventLoop>
 #include <QFileInfo>

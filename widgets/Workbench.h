@@ -31,8 +31,8 @@ public:
 
     /// Adds one message-log entry for the active document: a title and four
     /// detail lines (blank ones are left out).
-    virtual void FUNC_Historico(const QString &title, const QString &line1, const QString &line2,
-                                const QString &line3, const QString &line4)
+    virtual void FUNC_Historico(const QString &title, const QString &line1, const QString &line2, const QString &line3,
+                                const QString &line4)
         = 0;
 
     /// The single text of the main window's status bar.

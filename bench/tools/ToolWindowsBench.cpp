@@ -5,10 +5,8 @@
 
 #include "MillingProgram.h"
 #include "app/ProgramWindows.h"
-#include "widgets/Ribbon.h"
 #include "app/TForm_MSG.h"
 #include "app/TForm_Main.h"
-#include "widgets/UserDialogs.h"
 #include "editor/EditorDocuments.h"
 #include "editor/ProgramEditor.h"
 #include "editor/ProgramFile.h"
@@ -20,6 +18,8 @@
 #include "tools/TForm_EDT5.h"
 #include "tools/TForm_EDT_Progress.h"
 #include "tools/ToolButtons.h"
+#include "widgets/Ribbon.h"
+#include "widgets/UserDialogs.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -177,7 +177,10 @@ int main(int argc, char *argv[])
         std::function<void(ToolWindow &)> choose;
     };
     const QList<Run> runs = {
-        {"spaces (add)", &spaces, [](ToolWindow &w) { click(&w, "RadioButton2"); }},
+        {"spaces (add)", &spaces,
+         [](ToolWindow &w) {
+             click(&w, "RadioButton2");
+         }},
         {"renumber (from 10 by 10)", &renumber,
          [](ToolWindow &w) {
              if (!child<QCheckBox>(&w, "CheckBox3")->isChecked()) {
@@ -186,7 +189,10 @@ int main(int argc, char *argv[])
              child<QSpinBox>(&w, "SpinEdit4")->setValue(10);
              child<QSpinBox>(&w, "SpinEdit5")->setValue(10);
          }},
-        {"I/J to incremental", &arcs, [](ToolWindow &w) { click(&w, "RadioButton2"); }},
+        {"I/J to incremental", &arcs,
+         [](ToolWindow &w) {
+             click(&w, "RadioButton2");
+         }},
         {"translate X, Y and Z", &translate,
          [](ToolWindow &w) {
              for (const char *box : {"CheckBox1", "CheckBox2", "CheckBox3"}) {
@@ -224,12 +230,13 @@ int main(int argc, char *argv[])
         applyAndWait(run.window, progress);
         const double ms = clock.nsecsElapsed() / 1e6;
         const bool completed = run.window->lastStatus() == ToolStatus::Completed
-                               && log->topLevelItemCount() == entries + 1 && editor->isModified();
+            && log->topLevelItemCount() == entries + 1 && editor->isModified();
         std::printf("%s: %s, %d progress updates\n", run.name, completed ? "completed" : "NOT COMPLETED",
                     watch.progressUpdates);
         allPassed &= completed;
         allPassed &= report("Apply to document updated and logged", ms, "ms", kRunTargetMs);
-        allPassed &= report("longest wait for the window loop (progress up)", watch.longestGapMs, "ms", kAnswerTargetMs);
+        allPassed
+            &= report("longest wait for the window loop (progress up)", watch.longestGapMs, "ms", kAnswerTargetMs);
     }
 
     // Cancel a third of the way through the slowest tool.

@@ -1,14 +1,14 @@
 #include "app/FileBrowser.h"
 
-#include "widgets/FileListModel.h"
 #include "app/ProgramWindows.h"
-#include "widgets/Ribbon.h"
 #include "app/TForm_Main.h"
 #include "editor/EditorDocuments.h"
 #include "i18n/ApplyLanguage.h"
 #include "i18n/Catalogue.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFiles.h"
+#include "widgets/FileListModel.h"
+#include "widgets/Ribbon.h"
 
 #include <QAbstractItemModel>
 #include <QClipboard>

@@ -1,14 +1,11 @@
 #include "app/ApplicationSetup.h"
-#include "base/Clock.h"
-#include "widgets/HelpPages.h"
-#include "widgets/MessageBoxes.h"
-#include "base/Messages.h"
 #include "app/ProgramWindows.h"
-#include "widgets/Ribbon.h"
 #include "app/TForm_Config.h"
 #include "app/TForm_MSG.h"
 #include "app/TForm_Main.h"
 #include "app/TForm_Screen.h"
+#include "base/Clock.h"
+#include "base/Messages.h"
 #include "i18n/Catalogue.h"
 #include "machines/MachineListPane.h"
 #include "machines/MachinePanelList.h"
@@ -17,6 +14,9 @@
 #include "machines/TDataModule1.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFiles.h"
+#include "widgets/HelpPages.h"
+#include "widgets/MessageBoxes.h"
+#include "widgets/Ribbon.h"
 
 #include <QAccessible>
 #include <QDir>

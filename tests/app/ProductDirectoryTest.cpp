@@ -1,11 +1,11 @@
 #include "app/FileBrowser.h"
-#include "widgets/HelpPages.h"
 #include "app/ProgramWindows.h"
-#include "widgets/Ribbon.h"
 #include "app/TForm_DIR.h"
 #include "app/TForm_Main.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFiles.h"
+#include "widgets/HelpPages.h"
+#include "widgets/Ribbon.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,9 +1,7 @@
-#include "widgets/HelpPages.h"
-#include "base/ProgramSettings.h"
 #include "app/ProgramWindows.h"
-#include "widgets/Ribbon.h"
 #include "app/TForm_Config.h"
 #include "app/TForm_Main.h"
+#include "base/ProgramSettings.h"
 #include "i18n/Catalogue.h"
 #include "machines/MachineSchema.h"
 #include "machines/RegisterLocation.h"
@@ -12,6 +10,8 @@
 #include "support/PostgresServer.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFiles.h"
+#include "widgets/HelpPages.h"
+#include "widgets/Ribbon.h"
 
 #include <QComboBox>
 #include <QDir>

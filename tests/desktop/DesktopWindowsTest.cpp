@@ -1,16 +1,17 @@
 #include "app/ApplicationSetup.h"
-#include "widgets/MessageBoxes.h"
 #include "app/ProgramWindows.h"
-#include "widgets/Ribbon.h"
 #include "app/TForm_Config.h"
 #include "app/TForm_Main.h"
-#include "widgets/UserDialogs.h"
 #include "editor/EditorDocuments.h"
 #include "editor/ProgramEditor.h"
+#include "editor/Scintilla.h"
 #include "editor/SearchReplace.h"
 #include "i18n/ApplyLanguage.h"
 #include "i18n/Catalogue.h"
 #include "support/TestFiles.h"
+#include "widgets/MessageBoxes.h"
+#include "widgets/Ribbon.h"
+#include "widgets/UserDialogs.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -30,8 +31,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
-
-#include "editor/Scintilla.h"
 
 #include <functional>
 
@@ -232,9 +231,9 @@ private Q_SLOTS:
             }
         });
         PlatformDialogs dialogs;
-        const UserDialogs::Answer given = dialogs.message(nullptr, MessageKind::Question,
-                                                          QStringLiteral("VORN Transfer - Vs.2.3.0"),
-                                                          QStringLiteral("QUESTION: Save ?"));
+        const UserDialogs::Answer given
+            = dialogs.message(nullptr, MessageKind::Question, QStringLiteral("VORN Transfer - Vs.2.3.0"),
+                              QStringLiteral("QUESTION: Save ?"));
         QCOMPARE(int(given), answer);
         QCOMPARE(buttons, (QStringList {QStringLiteral("Yes"), QStringLiteral("No")}));
     }

@@ -1,6 +1,4 @@
-#include "widgets/HelpPages.h"
 #include "base/IniFile.h"
-#include "widgets/Ribbon.h"
 #include "base/SettingsKeys.h"
 #include "editor/EditorDocuments.h"
 #include "editor/FontChoices.h"
@@ -12,6 +10,8 @@
 #include "support/FakeWorkbench.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFiles.h"
+#include "widgets/HelpPages.h"
+#include "widgets/Ribbon.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -437,9 +437,9 @@ private Q_SLOTS:
         TForm_Font font(main());
         Q_EMIT child<Ribbon>(&colours, QStringLiteral("Ribbon1"))->helpRequested();
         Q_EMIT child<Ribbon>(&font, QStringLiteral("Ribbon1"))->helpRequested();
-        QCOMPARE(
-            opened,
-            (QStringList {main().settings().HelpDir + u"func05.10.html", main().settings().HelpDir + u"func05.9.html"}));
+        QCOMPARE(opened,
+                 (QStringList {main().settings().HelpDir + u"func05.10.html",
+                               main().settings().HelpDir + u"func05.9.html"}));
     }
 };
 

@@ -1,7 +1,8 @@
 #include "editor/GCodeLexer.h"
 
-#include <QTest>
 #include "editor/Scintilla.h"
+
+#include <QTest>
 
 using Syn = TSynSampleSyn;
 

@@ -1,10 +1,8 @@
 #include "app/FileBrowser.h"
-#include "widgets/HelpPages.h"
-#include "base/ProgramSettings.h"
 #include "app/ProgramWindows.h"
-#include "widgets/Ribbon.h"
 #include "app/TForm_DIR.h"
 #include "app/TForm_Main.h"
+#include "base/ProgramSettings.h"
 #include "machines/MachineListPane.h"
 #include "machines/MachinePanelDelegate.h"
 #include "machines/MachinePanelList.h"
@@ -14,6 +12,8 @@
 #include "support/RegisterPeer.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFiles.h"
+#include "widgets/HelpPages.h"
+#include "widgets/Ribbon.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,17 +1,17 @@
 #include "base/Clock.h"
-#include "widgets/HelpPages.h"
 #include "base/ProgramSettings.h"
-#include "widgets/Ribbon.h"
 #include "i18n/ApplyLanguage.h"
 #include "i18n/Catalogue.h"
 #include "machines/TDataModule1.h"
 #include "machines/TForm_Maquinas.h"
+#include "support/FakeWorkbench.h"
 #include "support/PseudoTerminalPair.h"
 #include "support/RegisterPeer.h"
-#include "support/FakeWorkbench.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFiles.h"
 #include "transfer/FtpTestServer.h"
+#include "widgets/HelpPages.h"
+#include "widgets/Ribbon.h"
 
 #include <QCheckBox>
 #include <QComboBox>

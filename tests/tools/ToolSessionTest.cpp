@@ -6,9 +6,8 @@
 #include <QThread>
 #include <QTimer>
 
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <optional>
 
 namespace {
@@ -90,7 +89,8 @@ TEST(ToolSession, ACancelAfterTheToolsLastLookStillDropsTheResult)
     // session, not the tool, must turn the result into a cancelled one.
     ToolSession session;
     session.setJobReturnedHook([&session] {
-        QMetaObject::invokeMethod(&session, [&session] { session.cancel(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &session, [&session] { session.cancel(); }, Qt::BlockingQueuedConnection);
     });
     session.start([](const ToolControl &control) { return lines(control); });
     const std::optional<ToolResult> result = waitForEnd(session);

@@ -1,5 +1,3 @@
-#include "widgets/HelpPages.h"
-#include "widgets/Ribbon.h"
 #include "app/TForm_MSG.h"
 #include "editor/EditorDocuments.h"
 #include "editor/ProgramEditor.h"
@@ -16,6 +14,8 @@
 #include "tools/TForm_EDT_Progress.h"
 #include "tools/ToolButtons.h"
 #include "tools/ToolSpinBox.h"
+#include "widgets/HelpPages.h"
+#include "widgets/Ribbon.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -141,9 +141,11 @@ private Q_SLOTS:
         m_workbench = std::make_unique<FakeWorkbench>(m_dir.path());
         // The main window's ribbon with the tool buttons and a file button.
         m_ribbon = new Ribbon(QStringLiteral("Ribbon1"), &m_workbench->window);
-        RibbonGroup *group = m_ribbon->addPage(QStringLiteral("RibbonPage3"), QString())->addGroup(QStringLiteral("Tools"), QString());
+        RibbonGroup *group
+            = m_ribbon->addPage(QStringLiteral("RibbonPage3"), QString())->addGroup(QStringLiteral("Tools"), QString());
         for (const char *name : {"BT01", "BT02", "BT06", "BT07", "BT08", "SpeedButton13"}) {
-            group->addButton(QString::fromLatin1(name), QIcon())->setEnabled(QByteArray(name).startsWith("BT") ? false : true);
+            group->addButton(QString::fromLatin1(name), QIcon())
+                ->setEnabled(QByteArray(name).startsWith("BT") ? false : true);
         }
         // Start-up order: spaces, progress, then the other four.
         m_spaces = std::make_unique<TForm_EDT1>(main());

@@ -1,14 +1,14 @@
-#include "widgets/FileListModel.h"
-#include "widgets/HelpPages.h"
 #include "base/ProgramSettings.h"
-#include "widgets/Ribbon.h"
 #include "i18n/Catalogue.h"
 #include "machines/CurrentMachine.h"
-#include "support/FileLease.h"
 #include "support/FakeWorkbench.h"
+#include "support/FileLease.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFiles.h"
 #include "transfer/TForm_Transfer_DIR.h"
+#include "widgets/FileListModel.h"
+#include "widgets/HelpPages.h"
+#include "widgets/Ribbon.h"
 
 #include <QApplication>
 #include <QDir>

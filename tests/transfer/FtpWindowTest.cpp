@@ -1,5 +1,3 @@
-#include "widgets/HelpPages.h"
-#include "widgets/Ribbon.h"
 #include "i18n/ApplyLanguage.h"
 #include "i18n/Catalogue.h"
 #include "machines/CurrentMachine.h"
@@ -8,6 +6,8 @@
 #include "support/TestFiles.h"
 #include "transfer/FtpTestServer.h"
 #include "transfer/TForm_Transfer_FTP.h"
+#include "widgets/HelpPages.h"
+#include "widgets/Ribbon.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,18 +1,18 @@
-#include "widgets/HelpPages.h"
 #include "base/ProgramSettings.h"
-#include "widgets/Ribbon.h"
 #include "i18n/ApplyLanguage.h"
 #include "i18n/Catalogue.h"
 #include "machines/CurrentMachine.h"
+#include "support/FakeWorkbench.h"
 #include "support/HeldDrain.h"
 #include "support/PseudoTerminalPair.h"
 #include "support/ScriptedCounters.h"
-#include "support/FakeWorkbench.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFiles.h"
 #include "transfer/SerialLinePanel.h"
 #include "transfer/TForm_Transfer_SERIAL232.h"
 #include "transfer/TForm_Transfer_SERIAL232_R.h"
+#include "widgets/HelpPages.h"
+#include "widgets/Ribbon.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

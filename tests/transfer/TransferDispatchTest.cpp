@@ -1,11 +1,11 @@
 #include "transfer/TransferDispatch.h"
 
 #include "base/ProgramSettings.h"
+#include "editor/EditorDocuments.h"
 #include "i18n/Catalogue.h"
 #include "machines/CurrentMachine.h"
 #include "machines/MachineForm.h"
 #include "machines/TDataModule1.h"
-#include "editor/EditorDocuments.h"
 #include "support/FakeWorkbench.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFiles.h"

@@ -17,7 +17,6 @@
 
 namespace {
 
-
 void printLine(std::FILE *stream, const QString &text)
 {
     std::fputs(text.toUtf8().constData(), stream);
