@@ -1,5 +1,6 @@
 #include "tools/cli/RegisterCommands.h"
 
+#include "base/CommandLine.h"
 #include "i18n/Catalogue.h"
 #include "machines/RegisterCopy.h"
 #include "machines/TDataModule1.h"
@@ -9,6 +10,8 @@
 #include <QJsonObject>
 
 namespace {
+
+using CommandLine::UsageError;
 
 enum ExitStatus {
     kSuccess = 0,
@@ -40,11 +43,6 @@ Exit status: 0 done; 1 a register could not be read or written, or the copy
 was refused; 2 the command line is wrong.
 )";
 
-struct UsageError
-{
-    QString message;
-};
-
 struct Command
 {
     QString verb;
@@ -54,12 +52,6 @@ struct Command
     bool json = false;
     bool replace = false;
 };
-
-void print(std::FILE *stream, const QString &text)
-{
-    std::fputs(text.toUtf8().constData(), stream);
-    std::fputc('\n', stream);
-}
 
 Command parse(const QStringList &arguments)
 {
@@ -118,7 +110,7 @@ int list(const Command &command, std::FILE *out, std::FILE *err)
     // A probe first: an empty server database is no register to list, and is left untouched.
     if (!module.probeDatabase(command.db) || !module.connectDatabase(command.db, false)
         || !module.selectAllMachines(rows)) {
-        print(err, u"vorn-tools register list: " + module.errorString());
+        CommandLine::printLine(err, u"vorn-tools register list: " + module.errorString());
         return kFailed;
     }
     if (command.json) {
@@ -134,9 +126,9 @@ int list(const Command &command, std::FILE *out, std::FILE *err)
         return kSuccess;
     }
     for (const MachineRow &row : rows) {
-        print(out,
-              escaped(row.Number) + u'\t' + escaped(row.Description) + u'\t' + escaped(row.TransferType) + u'\t'
-                  + escaped(row.ProgramsDir));
+        CommandLine::printLine(out,
+                               escaped(row.Number) + u'\t' + escaped(row.Description) + u'\t'
+                                   + escaped(row.TransferType) + u'\t' + escaped(row.ProgramsDir));
     }
     return kSuccess;
 }
@@ -151,38 +143,41 @@ int copy(const Command &command, std::FILE *out, std::FILE *err)
     RegisterCopy::Counts counts;
     RegisterCopy::Problem problem;
     if (RegisterCopy::copy(command.from, command.to, command.replace, counts, problem)) {
-        print(out,
-              u"Copied " + QString::number(counts.machines) + u" machines, " + QString::number(counts.pathRows)
-                  + u" directory, " + QString::number(counts.ftpRows) + u" FTP and "
-                  + QString::number(counts.serialRows) + u" serial parameter rows.");
+        CommandLine::printLine(out,
+                               u"Copied " + QString::number(counts.machines) + u" machines, "
+                                   + QString::number(counts.pathRows) + u" directory, "
+                                   + QString::number(counts.ftpRows) + u" FTP and " + QString::number(counts.serialRows)
+                                   + u" serial parameter rows.");
         return kSuccess;
     }
     const QString prefix = QStringLiteral("vorn-tools register copy: ");
     using Kind = RegisterCopy::Problem::Kind;
     switch (problem.kind) {
     case Kind::SameRegister:
-        print(err, prefix + u"SOURCE and TARGET are the same register.");
+        CommandLine::printLine(err, prefix + u"SOURCE and TARGET are the same register.");
         break;
     case Kind::Source:
-        print(err, prefix + u"SOURCE: " + problem.error.text());
+        CommandLine::printLine(err, prefix + u"SOURCE: " + problem.error.text());
         break;
     case Kind::Target:
-        print(err, prefix + u"TARGET: " + problem.error.text());
+        CommandLine::printLine(err, prefix + u"TARGET: " + problem.error.text());
         break;
     case Kind::TargetNotEmpty:
-        print(err,
-              prefix + u"TARGET already holds " + QString::number(problem.targetRows)
-                  + u" rows of machines and parameters; nothing was copied. Add --replace to replace them.");
+        CommandLine::printLine(
+            err,
+            prefix + u"TARGET already holds " + QString::number(problem.targetRows)
+                + u" rows of machines and parameters; nothing was copied. Add --replace to replace them.");
         break;
     case Kind::Row:
-        print(err,
-              prefix + u"cannot copy " + problem.table + u" row " + problem.keyColumn + u'=' + shown(problem.key)
-                  + (problem.column.isEmpty() ? QString() : u", column " + problem.column + u' ' + shown(problem.value))
-                  + u": " + problem.detail + u". Nothing was copied.");
+        CommandLine::printLine(
+            err,
+            prefix + u"cannot copy " + problem.table + u" row " + problem.keyColumn + u'=' + shown(problem.key)
+                + (problem.column.isEmpty() ? QString() : u", column " + problem.column + u' ' + shown(problem.value))
+                + u": " + problem.detail + u". Nothing was copied.");
         break;
     case Kind::Write:
     case Kind::None:
-        print(err, prefix + problem.error.text() + u"\nNothing was copied.");
+        CommandLine::printLine(err, prefix + problem.error.text() + u"\nNothing was copied.");
         break;
     }
     return kFailed;
@@ -204,8 +199,8 @@ std::optional<int> runRegisterCommand(const QStringList &arguments, std::FILE *o
         const Command command = parse(arguments);
         return command.verb == u"list" ? list(command, out, err) : copy(command, out, err);
     } catch (const UsageError &usage) {
-        print(err, u"vorn-tools register: " + usage.message);
-        print(err, QStringLiteral("Try 'vorn-tools register --help'."));
+        CommandLine::printLine(err, u"vorn-tools register: " + usage.message);
+        CommandLine::printLine(err, QStringLiteral("Try 'vorn-tools register --help'."));
         return kUsageError;
     }
 }

@@ -1,5 +1,6 @@
 #include "tools/cli/ToolCommand.h"
 
+#include "base/CommandLine.h"
 #include "tools/ArcCentreTool.h"
 #include "tools/MirrorTool.h"
 #include "tools/ProgramStream.h"
@@ -17,17 +18,8 @@
 
 namespace {
 
-void printLine(std::FILE *stream, const QString &text)
-{
-    std::fputs(text.toUtf8().constData(), stream);
-    std::fputc('\n', stream);
-}
-
-/// Thrown for a command line that cannot be run.
-struct UsageError
-{
-    QString message;
-};
+using CommandLine::printLine;
+using CommandLine::UsageError;
 
 /// The parsed command line.
 struct Command
@@ -158,12 +150,8 @@ Command parse(const QStringList &arguments)
             flagFor(arg, QStringLiteral("mirror"), command.mirror.swapG41);
         } else if (arg == u"--swap-g42") {
             flagFor(arg, QStringLiteral("mirror"), command.mirror.swapG42);
-        } else if (arg.startsWith(u'-') && arg.size() > 1) {
-            throw UsageError {u"unknown option \"" + arg + u'"'};
-        } else if (command.file.isEmpty()) {
-            command.file = arg;
         } else {
-            throw UsageError {u"more than one FILE: \"" + command.file + u"\" and \"" + arg + u'"'};
+            CommandLine::takeOperand(arg, command.file);
         }
     }
 
