@@ -1,7 +1,7 @@
 #include "backplot/cli/PlotCommands.h"
 
 #include "backplot/BackplotMessages.h"
-#include "backplot/ProgramStream.h"
+#include "backplot/InterpretFile.h"
 #include "backplot/SvgPlot.h"
 #include "base/CommandLine.h"
 #include "i18n/Catalogue.h"

@@ -1,4 +1,4 @@
-#include "backplot/ProgramStream.h"
+#include "backplot/InterpretFile.h"
 
 #include <QFile>
 #include <QtEndian>
