@@ -1,14 +1,14 @@
 #include "app/FileBrowser.h"
 
-#include "app/FileListModel.h"
-#include "app/MessageBoxes.h"
-#include "app/Ribbon.h"
-#include "app/ShellCopy.h"
-#include "app/ShellCopyDialog.h"
 #include "app/TForm_Main.h"
+#include "base/ShellCopy.h"
 #include "editor/EditorDocuments.h"
 #include "i18n/ApplyLanguage.h"
 #include "i18n/Catalogue.h"
+#include "widgets/FileListModel.h"
+#include "widgets/MessageBoxes.h"
+#include "widgets/Ribbon.h"
+#include "widgets/ShellCopyDialog.h"
 
 #include <QApplication>
 #include <QClipboard>

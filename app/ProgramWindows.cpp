@@ -50,7 +50,7 @@ ProgramWindows::ProgramWindows(const Options &options)
     transferLog = std::make_unique<TransferLogStore>(machines->DataModule1);
     TransferLog::setStore(transferLog.get());
     images = std::make_unique<TForm_Imagens>();
-    machineRegister = std::make_unique<TForm_Maquinas>(machines->DataModule1, main->settings);
+    machineRegister = std::make_unique<TForm_Maquinas>(*main, machines->DataModule1);
     chooser = std::make_unique<TForm_Selecionar_Maquina>(*main, *machines);
     spaces = std::make_unique<TForm_EDT1>(*main);
     progress = std::make_unique<TForm_EDT_Progress>(*main);
@@ -61,24 +61,26 @@ ProgramWindows::ProgramWindows(const Options &options)
     messages = std::make_unique<TForm_MSG>();
     colours = std::make_unique<TForm_EDT_COR>(*main);
     browser = FileBrowser::install(*main);
-    productDirectory
-        = std::make_unique<TForm_DIR>(*main, *browser, [this] { return machines->CurrentMachine.ProgramsDir; });
-    ftpTransfer = std::make_unique<TForm_Transfer_FTP>([this] { return main->settings.HelpDir; });
-    directoryTransfer = std::make_unique<TForm_Transfer_DIR>(main->settings);
-    serialSend = std::make_unique<TForm_Transfer_SERIAL232>(main->settings);
+    productDirectory = std::make_unique<TForm_DIR>(*main, *browser);
+    ftpTransfer = std::make_unique<TForm_Transfer_FTP>(*main);
+    directoryTransfer = std::make_unique<TForm_Transfer_DIR>(*main);
+    serialSend = std::make_unique<TForm_Transfer_SERIAL232>(*main);
     font = std::make_unique<TForm_Font>(*main);
-    serialReceive = std::make_unique<TForm_Transfer_SERIAL232_R>(main->settings);
-    config = std::make_unique<TForm_Config>(
-        main->settings, machines->DataModule1, [this] { return all(); }, main.get());
+    serialReceive = std::make_unique<TForm_Transfer_SERIAL232_R>(*main);
+    config = std::make_unique<TForm_Config>(*main, machines->DataModule1);
 
     main->setMessageWindow(messages.get());
     TransferLog::setFailureReporter([this](const QString &text) {
         main->FUNC_Historico(T(u"Msg.Log.TransferLogTitle"), text, QString(), QString(), QString());
     });
-    connectToolButtons(*main, *progress, *spaces, *renumber, *arcCentres, *translate, *mirror);
+    connectToolButtons(*main->ribbon(), *progress, *spaces, *renumber, *arcCentres, *translate, *mirror);
     colours->setColoursAppliedHook([this] { main->applyHighlighterColours(); });
     machineList = MachineListPane::install(*main, *machines);
-    machines->setFileBrowser(browser);
+    // The summary and the file browser follow the current machine.
+    QObject::connect(machines.get(), &MachineRegister::currentMachineChanged, main.get(),
+                     [this] { main->showMachineSummary(machines->summary()); });
+    QObject::connect(machines.get(), &MachineRegister::programsDirSelected, browser,
+                     [this](const QString &directory) { browser->FUNC_Atualizar_DIR(0, directory); });
     main->startupSteps.reportCreationFailures = [this] {
         machines->reportStartupConnection();
     };
@@ -143,20 +145,6 @@ void ProgramWindows::wireMachineWindows()
 
 void ProgramWindows::wireTransfers()
 {
-    TransferDispatch::Inputs inputs;
-    inputs.currentMachine = [this] {
-        return &machines->CurrentMachine;
-    };
-    inputs.selectedBrowserPath = [this] {
-        return browser->selectedPath();
-    };
-    inputs.currentFileName = [this] {
-        return main->CurrentFileName;
-    };
-    inputs.tabActive = [this] {
-        return main->documents().activeTab() != nullptr;
-    };
-
     TransferDispatch::TransferWindows windows;
     windows.directory = [this](const CurrentMachine &machine, const QString &file, bool receive) {
         return directoryTransfer->showTransfer(machine, file, receive);
@@ -182,7 +170,7 @@ void ProgramWindows::wireTransfers()
         }
         return true;
     };
-    transfers = std::make_unique<TransferDispatch>(machines->DataModule1, inputs, windows, main.get());
+    transfers = std::make_unique<TransferDispatch>(machines->DataModule1, *main, windows);
 
     const std::array<std::pair<const char *, void (TransferDispatch::*)()>, 3> buttons = {{
         {"SpeedButton4", &TransferDispatch::SpeedButton4Click},

@@ -1,18 +1,19 @@
 #include "app/TForm_Config.h"
 
-#include "app/HelpPages.h"
-#include "app/IniFile.h"
-#include "app/MessageBoxes.h"
-#include "app/Messages.h"
-#include "app/NamedControls.h"
-#include "app/ProgramSettings.h"
-#include "app/Ribbon.h"
-#include "app/SettingsKeys.h"
-#include "app/UserDialogs.h"
-#include "app/WindowPlacement.h"
+#include "base/IniFile.h"
+#include "base/Messages.h"
+#include "base/ProgramSettings.h"
+#include "base/SettingsKeys.h"
 #include "i18n/ApplyLanguage.h"
 #include "i18n/Catalogue.h"
 #include "machines/TDataModule1.h"
+#include "widgets/HelpPages.h"
+#include "widgets/MessageBoxes.h"
+#include "widgets/NamedControls.h"
+#include "widgets/Ribbon.h"
+#include "widgets/UserDialogs.h"
+#include "widgets/WindowPlacement.h"
+#include "widgets/Workbench.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -37,20 +38,12 @@ const QList<QString> &TForm_Config::languageCodes()
     return codes;
 }
 
-TForm_Config::TForm_Config(ProgramSettings &settings, TDataModule1 &dataModule,
-                           std::function<QList<QWidget *>()> windows, QWidget *centreOn)
-    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-    , m_settings(settings)
+TForm_Config::TForm_Config(Workbench &workbench, TDataModule1 &dataModule)
+    : FixedDialog(workbench, QStringLiteral("Form_Config"), QStringLiteral("VORN Transfer - Vs.2.3.0 - Configurações"),
+                  QStringLiteral("func03.6.html"))
+    , m_settings(workbench.settings())
     , m_dataModule(dataModule)
-    , m_windows(std::move(windows))
-    , m_centreOn(centreOn)
-    , m_ribbon(new Ribbon(QStringLiteral("Ribbon1"), this))
 {
-    setObjectName(QStringLiteral("Form_Config"));
-    setWindowTitle(QStringLiteral("Form_Config"));
-    m_ribbon->setCaption(QStringLiteral("VORN Transfer - Vs.2.3.0 - Configurações"));
-    connect(m_ribbon, &Ribbon::helpRequested, this,
-            [this] { HelpPages::open(m_settings.HelpDir, QStringLiteral("func03.6.html")); });
 
     auto *group = new QGroupBox(QStringLiteral(" Parâmetros "), this);
     group->setObjectName(QStringLiteral("GroupBox3"));
@@ -59,7 +52,7 @@ TForm_Config::TForm_Config(ProgramSettings &settings, TDataModule1 &dataModule,
     m_databaseLabel->setObjectName(QStringLiteral("Label1"));
     m_database = new QLineEdit(group);
     m_database->setObjectName(QStringLiteral("Edit1"));
-    m_database->setReadOnly(true);
+    // A file is chosen with the browse button; a server URL is typed here.
     m_database->setMinimumWidth(360);
     m_databaseLabel->setBuddy(m_database);
 
@@ -93,7 +86,7 @@ TForm_Config::TForm_Config(ProgramSettings &settings, TDataModule1 &dataModule,
     grid->addWidget(m_languageLabel, 2, 0);
     grid->addWidget(m_languages, 2, 1, 1, 2);
 
-    QPushButton *apply = NamedControls::layOutFixedDialog(this, m_ribbon, group, QStringLiteral("&Aplicar"),
+    QPushButton *apply = NamedControls::layOutFixedDialog(this, ribbon(), group, QStringLiteral("&Aplicar"),
                                                           QStringLiteral("&Cancelar"));
     connect(apply, &QPushButton::clicked, this, &TForm_Config::BitBtn1Click);
     updateAccessibleNames();
@@ -107,8 +100,7 @@ void TForm_Config::open()
 
 void TForm_Config::prepare()
 {
-    setWindowState(Qt::WindowNoState);
-    m_ribbon->setCaption(T(u"Form_Config.Ribbon1"));
+    ribbon()->setCaption(T(u"Form_Config.Ribbon1"));
     m_database->setText(m_settings.DatabasePath);
     {
         // An unknown code shows no language rather than the one of an earlier showing.
@@ -119,7 +111,7 @@ void TForm_Config::prepare()
     m_databaseProbeOk = false;
     m_pendingLanguageCode = m_settings.LanguageCode;
     updateAccessibleNames();
-    centre();
+    placeForShowing();
 }
 
 void TForm_Config::ComboBox1Change(int index)
@@ -131,7 +123,9 @@ void TForm_Config::ComboBox1Change(int index)
 
 void TForm_Config::BitBtn2Click()
 {
-    const QString startDir = QFileInfo(m_database->text()).absolutePath();
+    const QString startDir = TDataModule1::isServerLocation(m_database->text())
+        ? m_settings.ProgramDir
+        : QFileInfo(m_database->text()).absolutePath();
     const QString chosen = UserDialogs::instance().openFileName(this, QString(), startDir, QString());
     if (chosen.isEmpty()) {
         return;
@@ -149,10 +143,25 @@ void TForm_Config::BitBtn2Click()
 
 void TForm_Config::BitBtn1Click()
 {
-    if (!applyLanguage() || !applyDatabase()) {
+    if (!probeTypedDatabase() || !applyLanguage() || !applyDatabase()) {
         return;
     }
     accept();
+}
+
+bool TForm_Config::probeTypedDatabase()
+{
+    const QString typed = m_database->text().trimmed();
+    if (typed == m_settings.DatabasePath || (m_databaseProbeOk && typed == m_pendingDatabasePath)) {
+        return true;
+    }
+    // A URL typed in the field (or a path edited by hand) passes the same probe as a chosen file.
+    m_pendingDatabasePath = typed;
+    m_databaseProbeOk = m_dataModule.probeDatabase(typed);
+    if (!m_databaseProbeOk) {
+        MessageBoxes::show(this, m_dataModule.errorString(), MessageKind::Error);
+    }
+    return m_databaseProbeOk;
 }
 
 bool TForm_Config::applyLanguage()
@@ -170,7 +179,7 @@ bool TForm_Config::applyLanguage()
     catalogue.load(m_settings.LanguageCode);
     m_settings.HelpDir = helpDirFor(m_settings.ProgramDir, m_settings.LanguageCode);
 
-    QList<QWidget *> windows = m_windows ? m_windows() : QList<QWidget *>();
+    QList<QWidget *> windows = m_workbench.windows();
     if (!windows.contains(this)) {
         windows.append(this);
     }
@@ -213,29 +222,8 @@ bool TForm_Config::applyDatabase()
     return false;
 }
 
-void TForm_Config::centre()
-{
-    WindowPlacement::centreOnScreen(this, m_centreOn ? m_centreOn : this);
-}
-
 void TForm_Config::updateAccessibleNames()
 {
     m_database->setAccessibleName(accessibleCaption(m_databaseLabel->text()));
     m_languages->setAccessibleName(accessibleCaption(m_languageLabel->text()));
-}
-
-void TForm_Config::changeEvent(QEvent *event)
-{
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        updateAccessibleNames();
-    }
-    WindowPlacement::returnFromMaximised(this, event, [this] { centre(); });
-}
-
-void TForm_Config::showEvent(QShowEvent *event)
-{
-    // The labels may have changed language since the last showing.
-    updateAccessibleNames();
-    QDialog::showEvent(event);
 }

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QDialog>
+#include "widgets/FixedDialog.h"
+
 #include <QList>
 #include <QString>
-
-#include <functional>
 
 class Catalogue;
 class QComboBox;
@@ -12,15 +11,17 @@ class QLabel;
 class QLineEdit;
 class Ribbon;
 class TDataModule1;
+class Workbench;
 struct ProgramSettings;
 
-/// The settings window: the machine database file and the interface language.
+/// The settings window: the machine database (a file, or a server URL typed
+/// into the field) and the interface language.
 ///
 /// Nothing changes until Apply. A chosen database file must pass the data
 /// module's probe before it can be adopted; Apply then writes only the keys
 /// whose values changed, loads and applies a new language at once and moves
 /// the help directory, and switches the database. Cancel writes nothing.
-class TForm_Config : public QDialog
+class TForm_Config : public FixedDialog
 {
     Q_OBJECT
 
@@ -28,11 +29,9 @@ public:
     /// The language codes of the list's items, in item order.
     static const QList<QString> &languageCodes();
 
-    /// \a windows lists the program's windows that a new language is applied
-    /// to (this window is always included); \a centreOn is the window whose
-    /// screen the dialog is centred on.
-    TForm_Config(ProgramSettings &settings, TDataModule1 &dataModule, std::function<QList<QWidget *>()> windows,
-                 QWidget *centreOn = nullptr);
+    /// A new language is applied to the workbench's windows (this window
+    /// always included); the settings are the workbench's.
+    TForm_Config(Workbench &workbench, TDataModule1 &dataModule);
 
     /// The "Configurações" button: prepare() and show modally.
     void open() override;
@@ -44,8 +43,9 @@ public:
 
     /// The browse button: choose a database file and probe it.
     void BitBtn2Click();
-    /// "&Apply": adopt the pending language and database, then close. A
-    /// failure is reported and keeps the window open.
+    /// "&Apply": probe a database typed into the field (a server URL), adopt
+    /// the pending language and database, then close. A failure is reported
+    /// and keeps the window open.
     void BitBtn1Click();
 
     /// The language chosen in the list ("EN", "PT-BR" or "ES").
@@ -59,23 +59,17 @@ Q_SIGNALS:
     /// The data module now uses the new database file; the machine lists are to be reloaded.
     void databaseSwitched();
 
-protected:
-    void changeEvent(QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-
 private:
     void ComboBox1Change(int index);
+    /// False, after saying why, when the field holds a new database that fails the probe.
+    bool probeTypedDatabase();
     bool applyLanguage();
     bool applyDatabase();
-    void centre();
-    void updateAccessibleNames();
+    void updateAccessibleNames() override;
 
     ProgramSettings &m_settings;
     TDataModule1 &m_dataModule;
-    std::function<QList<QWidget *>()> m_windows;
-    QWidget *m_centreOn;
 
-    Ribbon *m_ribbon;
     QLabel *m_databaseLabel;
     QLabel *m_languageLabel;
     QLineEdit *m_database;

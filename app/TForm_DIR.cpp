@@ -1,15 +1,16 @@
 #include "app/TForm_DIR.h"
 
 #include "app/FileBrowser.h"
-#include "app/HelpPages.h"
-#include "app/MessageBoxes.h"
-#include "app/NamedControls.h"
-#include "app/Ribbon.h"
-#include "app/ShellCopy.h"
-#include "app/TForm_Main.h"
-#include "app/WindowPlacement.h"
+#include "base/ShellCopy.h"
 #include "i18n/ApplyLanguage.h"
 #include "i18n/Catalogue.h"
+#include "machines/CurrentMachine.h"
+#include "widgets/HelpPages.h"
+#include "widgets/MessageBoxes.h"
+#include "widgets/NamedControls.h"
+#include "widgets/Ribbon.h"
+#include "widgets/WindowPlacement.h"
+#include "widgets/Workbench.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -26,18 +27,12 @@
 
 #include <array>
 
-TForm_DIR::TForm_DIR(TForm_Main &main, FileBrowser &browser, std::function<QString()> programsDir)
-    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-    , m_main(main)
+TForm_DIR::TForm_DIR(Workbench &workbench, FileBrowser &browser)
+    : FixedDialog(workbench, QStringLiteral("Form_DIR"),
+                  QStringLiteral("VORN Transfer - Vs.2.3.0 - Criar Diretório de Programas"),
+                  QStringLiteral("func03.3.html"))
     , m_browser(browser)
-    , m_programsDir(std::move(programsDir))
-    , m_ribbon(new Ribbon(QStringLiteral("Ribbon1"), this))
 {
-    setObjectName(QStringLiteral("Form_DIR"));
-    setWindowTitle(QStringLiteral("Form_DIR"));
-    m_ribbon->setCaption(QStringLiteral("VORN Transfer - Vs.2.3.0 - Criar Diretório de Programas"));
-    connect(m_ribbon, &Ribbon::helpRequested, this,
-            [this] { HelpPages::open(m_main.settings.HelpDir, QStringLiteral("func03.3.html")); });
 
     auto *group = new QGroupBox(QStringLiteral(" Dados "), this);
     group->setObjectName(QStringLiteral("GroupBox1"));
@@ -58,7 +53,7 @@ TForm_DIR::TForm_DIR(TForm_Main &main, FileBrowser &browser, std::function<QStri
         grid->addWidget(edits[std::size_t(i)], i, 1);
     }
 
-    QPushButton *create = NamedControls::layOutFixedDialog(this, m_ribbon, group, QStringLiteral("&Cadastrar"),
+    QPushButton *create = NamedControls::layOutFixedDialog(this, ribbon(), group, QStringLiteral("&Cadastrar"),
                                                            QStringLiteral("Cance&lar"));
     connect(create, &QPushButton::clicked, this, &TForm_DIR::BitBtn1Click);
     updateAccessibleNames();
@@ -72,15 +67,14 @@ void TForm_DIR::open()
 
 void TForm_DIR::prepare()
 {
-    setWindowState(Qt::WindowNoState);
-    m_ribbon->setCaption(T(u"Form_DIR.Ribbon1"));
-    m_programs->setText(m_programsDir ? m_programsDir() : QString());
+    ribbon()->setCaption(T(u"Form_DIR.Ribbon1"));
+    m_programs->setText(m_workbench.currentMachine().ProgramsDir);
     m_customer->clear();
     m_product->clear();
     m_revision->clear();
     m_customer->setFocus();
     updateAccessibleNames();
-    WindowPlacement::centreOnScreen(this, &m_main);
+    placeForShowing();
 }
 
 void TForm_DIR::BitBtn1Click()
@@ -152,20 +146,4 @@ void TForm_DIR::updateAccessibleNames()
     for (std::size_t i = 0; i < edits.size(); ++i) {
         edits[i]->setAccessibleName(accessibleCaption(m_labels[i]->text()));
     }
-}
-
-void TForm_DIR::changeEvent(QEvent *event)
-{
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        updateAccessibleNames();
-    }
-    WindowPlacement::returnFromMaximised(this, event, [this] { WindowPlacement::centreOnScreen(this, &m_main); });
-}
-
-void TForm_DIR::showEvent(QShowEvent *event)
-{
-    // The labels may have changed language since the last showing.
-    updateAccessibleNames();
-    QDialog::showEvent(event);
 }

@@ -1,26 +1,24 @@
 #pragma once
 
-#include <QDialog>
-
-#include <functional>
+#include "widgets/FixedDialog.h"
 
 class FileBrowser;
 class QLabel;
 class QLineEdit;
-class Ribbon;
-class TForm_Main;
+class Workbench;
 
 /// The product directory window: creates the directory customer_product_revision
 /// below the current machine's program directory, then moves the file browser
 /// there. The three texts name one folder, so none may hold a "/".
-class TForm_DIR : public QDialog
+class TForm_DIR : public FixedDialog
 {
     Q_OBJECT
 
 public:
-    /// \a programsDir gives the current machine's program directory (ending in
-    /// "/", empty when no machine is current) each time the window opens.
-    TForm_DIR(TForm_Main &main, FileBrowser &browser, std::function<QString()> programsDir);
+    /// The program directory is the current machine's (ending in "/", empty
+    /// when no machine is current) each time the window opens; the new
+    /// directory is shown in \a browser.
+    TForm_DIR(Workbench &workbench, FileBrowser &browser);
 
     /// The "Criar Diretório" button: prepare() and show modally.
     void open() override;
@@ -33,17 +31,10 @@ public:
     /// a failed check or creation reports why and keeps the window open.
     void BitBtn1Click();
 
-protected:
-    void changeEvent(QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-
 private:
-    void updateAccessibleNames();
+    void updateAccessibleNames() override;
 
-    TForm_Main &m_main;
     FileBrowser &m_browser;
-    std::function<QString()> m_programsDir;
-    Ribbon *m_ribbon;
     QLabel *m_labels[4];
     QLineEdit *m_programs;
     QLineEdit *m_customer;

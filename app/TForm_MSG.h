@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/LogEntry.h"
+#include "base/LogEntry.h"
 
 #include <QWidget>
 

@@ -1,20 +1,22 @@
 #include "app/TForm_Main.h"
 
-#include "app/Clock.h"
-#include "app/HelpPages.h"
-#include "app/LogEntry.h"
-#include "app/MessageBoxes.h"
-#include "app/NamedControls.h"
+#include "app/FileBrowser.h"
 #include "app/ProgramWindows.h"
-#include "app/Ribbon.h"
 #include "app/TForm_MSG.h"
 #include "app/TForm_Screen.h"
+#include "base/Clock.h"
+#include "base/LogEntry.h"
 #include "editor/EditorDocuments.h"
 #include "editor/GCodeLexer.h"
 #include "editor/ProgramEditor.h"
 #include "editor/TSynSampleSyn.h"
 #include "i18n/ApplyLanguage.h"
 #include "i18n/Catalogue.h"
+#include "machines/MachineRegister.h"
+#include "widgets/HelpPages.h"
+#include "widgets/MessageBoxes.h"
+#include "widgets/NamedControls.h"
+#include "widgets/Ribbon.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -152,8 +154,8 @@ TForm_Main::TForm_Main(const QString &programDir, ProgramWindows &windows)
 
     // Loading the settings is the window's creation step; the shared scanner
     // takes the colours just read.
-    settings = loadProgramSettings(programDir);
-    Highlighter = std::make_shared<TSynSampleSyn>(settings.GCodeColours);
+    m_settings = loadProgramSettings(programDir);
+    Highlighter = std::make_shared<TSynSampleSyn>(m_settings.GCodeColours);
 
     auto *central = new QWidget(this);
     auto *column = new QVBoxLayout(central);
@@ -191,7 +193,7 @@ void TForm_Main::wireDocuments()
     m_editorDocuments = new EditorDocuments(m_documents, CurrentFileName, this);
     m_editorDocuments->setEditorSetup([this](ProgramEditor *editor) {
         editor->setLexer(new GCodeLexer(Highlighter, editor->font(), editor));
-        editor->applyFont(settings.EditorFontName, settings.EditorFontSize);
+        editor->applyFont(m_settings.EditorFontName, m_settings.EditorFontSize);
     });
     EditorDocuments *docs = m_editorDocuments;
 
@@ -247,7 +249,7 @@ void TForm_Main::wireDocuments()
 
 void TForm_Main::applyHighlighterColours()
 {
-    Highlighter = std::make_shared<TSynSampleSyn>(settings.GCodeColours);
+    Highlighter = std::make_shared<TSynSampleSyn>(m_settings.GCodeColours);
     m_editorDocuments->forEachEditor([this](ProgramEditor *editor) {
         if (auto *lexer = qobject_cast<GCodeLexer *>(editor->lexer())) {
             lexer->setScanner(Highlighter);
@@ -258,7 +260,7 @@ void TForm_Main::applyHighlighterColours()
 void TForm_Main::applyEditorFont()
 {
     m_editorDocuments->forEachEditor(
-        [this](ProgramEditor *editor) { editor->applyFont(settings.EditorFontName, settings.EditorFontSize); });
+        [this](ProgramEditor *editor) { editor->applyFont(m_settings.EditorFontName, m_settings.EditorFontSize); });
 }
 
 void TForm_Main::closeEvent(QCloseEvent *event)
@@ -511,7 +513,7 @@ void TForm_Main::Ribbon1HelpButtonClick()
 {
     for (int i = 0; i < 3; ++i) {
         if (m_panes[i]->isVisibleTo(this)) {
-            HelpPages::open(settings.HelpDir, kHelpPages[i].toString());
+            HelpPages::open(m_settings.HelpDir, kHelpPages[i].toString());
             return;
         }
     }
@@ -521,6 +523,21 @@ void TForm_Main::FUNC_Historico(const QString &title, const QString &line1, cons
                                 const QString &line4)
 {
     m_windows.messages->addEntry(makeLogEntry(CurrentFileName, Clock::now(), title, {line1, line2, line3, line4}));
+}
+
+CurrentMachine &TForm_Main::currentMachine()
+{
+    return m_windows.machines ? m_windows.machines->CurrentMachine : m_noMachine;
+}
+
+QString TForm_Main::selectedFile() const
+{
+    return m_windows.browser ? m_windows.browser->selectedPath() : QString();
+}
+
+QList<QWidget *> TForm_Main::windows() const
+{
+    return m_windows.all();
 }
 
 void TForm_Main::setMessageWindow(TForm_MSG *messages)
@@ -559,6 +576,15 @@ void TForm_Main::showMachineSummary(const QPixmap &picture, const QString &numbe
     }
 }
 
+void TForm_Main::showMachineSummary(const MachineSummary &summary)
+{
+    if (!summary.current) {
+        clearMachineSummary();
+        return;
+    }
+    showMachineSummary(summary.picture, summary.number, summary.description, summary.programsDir, summary.transferType);
+}
+
 void TForm_Main::clearMachineSummary()
 {
     const QString none = kNoMachineValue.toString();
@@ -589,7 +615,7 @@ void TForm_Main::FormShow()
 {
     // The platform shows no critical-error boxes for absent media, so there is
     // nothing to switch off before the folder tree starts probing drives.
-    Catalogue::current().load(settings.LanguageCode);
+    Catalogue::current().load(m_settings.LanguageCode);
     ApplyLanguage(m_windows.all(), Catalogue::current());
     if (startupSteps.reportCreationFailures) {
         startupSteps.reportCreationFailures();

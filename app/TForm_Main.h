@@ -1,6 +1,8 @@
 #pragma once
 
-#include "app/ProgramSettings.h"
+#include "base/ProgramSettings.h"
+#include "machines/CurrentMachine.h"
+#include "widgets/Workbench.h"
 
 #include <QMainWindow>
 
@@ -20,12 +22,15 @@ class EditorDocuments;
 class TSynSampleSyn;
 class Ribbon;
 class TForm_MSG;
+struct MachineSummary;
 struct ProgramWindows;
 
 /// The main window: the ribbon of three pages, the pane each page shows, and
 /// the status bar. It owns the settings values and the shared state of the
 /// program; its first showing runs the start-up sequence.
-class TForm_Main : public QMainWindow
+class TForm_Main
+    : public QMainWindow
+    , public Workbench
 {
     Q_OBJECT
 
@@ -46,7 +51,13 @@ public:
     /// Creates the window and loads the settings of the program in \a programDir.
     TForm_Main(const QString &programDir, ProgramWindows &windows);
 
-    ProgramSettings settings;
+    // What the other windows share through the workbench.
+    QWidget *mainWindow() override { return this; }
+    ProgramSettings &settings() override { return m_settings; }
+    CurrentMachine &currentMachine() override;
+    QString selectedFile() const override;
+    QList<QWidget *> windows() const override;
+
     StartupSteps startupSteps;
     /// Caption of the active document's tab (a path, or a new document's name).
     QString CurrentFileName;
@@ -64,7 +75,7 @@ public:
     void Ribbon1HelpButtonClick();
     /// Adds one message-log entry for the active document.
     void FUNC_Historico(const QString &title, const QString &line1, const QString &line2, const QString &line3,
-                        const QString &line4);
+                        const QString &line4) override;
     /// Connects the message window's close button to the bottom panel.
     void setMessageWindow(TForm_MSG *messages);
     /// The "Mensagens" button: hides the message pane when shown, shows it otherwise.
@@ -79,15 +90,16 @@ public:
     QWidget *editorPane() const { return m_panes[2]; }
     QWidget *messagePanel() const { return m_messagePanel; }
     QTabWidget *documentTabs() const { return m_documents; }
-    EditorDocuments &documents() const { return *m_editorDocuments; }
+    EditorDocuments &documents() override { return *m_editorDocuments; }
 
     /// The single text of the status bar.
     QString statusText() const;
-    void setStatusText(const QString &text);
+    void setStatusText(const QString &text) override;
 
     /// Shows a machine in the summary above the folder tree: its picture (a
     /// null pixmap shows none) and its number, description, program directory
     /// and transfer type.
+    void showMachineSummary(const MachineSummary &summary);
     void showMachineSummary(const QPixmap &picture, const QString &number, const QString &description,
                             const QString &programsDir, const QString &transferType);
     /// The summary as it is before any selection: no picture, dashes for the values.
@@ -118,6 +130,8 @@ private:
     void wireDocuments();
 
     ProgramWindows &m_windows;
+    ProgramSettings m_settings;
+    CurrentMachine m_noMachine; ///< the current machine while there is no register
     Ribbon *m_ribbon = nullptr;
     QWidget *m_panes[3] = {};
     QWidget *m_messagePanel = nullptr;

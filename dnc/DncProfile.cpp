@@ -1,6 +1,6 @@
 #include "dnc/DncProfile.h"
 
-#include "app/Cp1252.h"
+#include "base/Cp1252.h"
 #include "i18n/Catalogue.h"
 
 #include <QRegularExpression>

@@ -7,6 +7,15 @@ using namespace MachineSchema;
 
 namespace {
 
+QString q(QStringView name)
+{
+    return RegisterBackend::quoted(name);
+}
+
+} // namespace
+
+namespace {
+
 template<typename Enum> Enum enumOf(const QVariant &value, Enum last, Enum fallback)
 {
     bool ok = false;
@@ -25,7 +34,8 @@ bool DncProfileStore::load(qint64 machineId, DncProfile &profile)
 {
     profile = DncProfile {};
     QSqlQuery query = m_database.newQuery();
-    if (!m_database.runStatement(query, statement({u"SELECT * FROM ", kDncTable, u" WHERE ", kIdMaquina, u" = ?"}),
+    if (!m_database.runStatement(query,
+                                 statement({u"SELECT * FROM ", q(kDncTable), u" WHERE ", q(kIdMaquina), u" = ?"}),
                                  {machineId}, false)) {
         return false;
     }
@@ -70,15 +80,15 @@ bool DncProfileStore::save(qint64 machineId, const DncProfile &profile)
                                  textValue(profile.restartText),
                                  int(profile.receiveNaming),
                                  textValue(profile.extension)};
-    return m_database.runTransaction([&] {
+    return m_database.inTransaction([&] {
         QSqlQuery update = m_database.newQuery();
-        const QString updateStatement
-            = statement({u"UPDATE ", kDncTable,          u" SET ",       kDncNulosInicio,   u" = ?, ", kDncTextoInicio,
-                         u" = ?, ",  kDncTextoFim,       u" = ?, ",      kDncFimBloco,      u" = ?, ", kDncAtrasoLinha,
-                         u" = ?, ",  kDncBytesAposXoff,  u" = ?, ",      kDncGotejamento,   u" = ?, ", kDncCaracteres,
-                         u" = ?, ",  kDncComprimentoMax, u" = ?, ",      kDncSilencioMs,    u" = ?, ", kDncPadraoFim,
-                         u" = ?, ",  kDncPadraoPedido,   u" = ?, ",      kDncTextoReinicio, u" = ?, ", kDncNomeRecebido,
-                         u" = ?, ",  kDncExtensao,       u" = ? WHERE ", kIdMaquina,        u" = ?"});
+        const QString updateStatement = statement(
+            {u"UPDATE ", q(kDncTable),          u" SET ",       q(kDncNulosInicio),   u" = ?, ", q(kDncTextoInicio),
+             u" = ?, ",  q(kDncTextoFim),       u" = ?, ",      q(kDncFimBloco),      u" = ?, ", q(kDncAtrasoLinha),
+             u" = ?, ",  q(kDncBytesAposXoff),  u" = ?, ",      q(kDncGotejamento),   u" = ?, ", q(kDncCaracteres),
+             u" = ?, ",  q(kDncComprimentoMax), u" = ?, ",      q(kDncSilencioMs),    u" = ?, ", q(kDncPadraoFim),
+             u" = ?, ",  q(kDncPadraoPedido),   u" = ?, ",      q(kDncTextoReinicio), u" = ?, ", q(kDncNomeRecebido),
+             u" = ?, ",  q(kDncExtensao),       u" = ? WHERE ", q(kIdMaquina),        u" = ?"});
         if (!m_database.runStatement(update, updateStatement, values + QVariantList {machineId}, true)) {
             return false;
         }
@@ -87,39 +97,39 @@ bool DncProfileStore::save(qint64 machineId, const DncProfile &profile)
         }
         QSqlQuery insert = m_database.newQuery();
         const QString insertStatement = statement({u"INSERT INTO ",
-                                                   kDncTable,
+                                                   q(kDncTable),
                                                    u" (",
-                                                   kIdMaquina,
+                                                   q(kIdMaquina),
                                                    u", ",
-                                                   kDncNulosInicio,
+                                                   q(kDncNulosInicio),
                                                    u", ",
-                                                   kDncTextoInicio,
+                                                   q(kDncTextoInicio),
                                                    u", ",
-                                                   kDncTextoFim,
+                                                   q(kDncTextoFim),
                                                    u", ",
-                                                   kDncFimBloco,
+                                                   q(kDncFimBloco),
                                                    u", ",
-                                                   kDncAtrasoLinha,
+                                                   q(kDncAtrasoLinha),
                                                    u", ",
-                                                   kDncBytesAposXoff,
+                                                   q(kDncBytesAposXoff),
                                                    u", ",
-                                                   kDncGotejamento,
+                                                   q(kDncGotejamento),
                                                    u", ",
-                                                   kDncCaracteres,
+                                                   q(kDncCaracteres),
                                                    u", ",
-                                                   kDncComprimentoMax,
+                                                   q(kDncComprimentoMax),
                                                    u", ",
-                                                   kDncSilencioMs,
+                                                   q(kDncSilencioMs),
                                                    u", ",
-                                                   kDncPadraoFim,
+                                                   q(kDncPadraoFim),
                                                    u", ",
-                                                   kDncPadraoPedido,
+                                                   q(kDncPadraoPedido),
                                                    u", ",
-                                                   kDncTextoReinicio,
+                                                   q(kDncTextoReinicio),
                                                    u", ",
-                                                   kDncNomeRecebido,
+                                                   q(kDncNomeRecebido),
                                                    u", ",
-                                                   kDncExtensao,
+                                                   q(kDncExtensao),
                                                    u") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"});
         return m_database.runStatement(insert, insertStatement, QVariantList {machineId} + values, true);
     });

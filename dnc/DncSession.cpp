@@ -1,6 +1,6 @@
 #include "dnc/DncSession.h"
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "dnc/DncSendStream.h"
 #include "dnc/ReceivedProgram.h"
 #include "i18n/Catalogue.h"
@@ -117,7 +117,7 @@ public:
         line.setSoftwareFlowInProgram(m_programFlow);
         if (!line.open()) {
             const QString reason = line.errorString();
-            post([reason](DncSession &s) { emit s.event(T(u"Msg.Dnc.EventOpenFailed") + reason); });
+            post([reason](DncSession &s) { Q_EMIT s.event(T(u"Msg.Dnc.EventOpenFailed") + reason); });
             if (m_job == Job::Send) {
                 endTransfer(TransferDirection::Send, sendPath, 0, TransferResult::Failed, reason, true);
             }
@@ -131,8 +131,8 @@ public:
         m_lastCounters = Clock_::now();
         const QString device = m_setup.devicePath;
         post([device](DncSession &s) {
-            emit s.lineOpened();
-            emit s.event(T(u"Msg.Dnc.EventLineOpen") + device);
+            Q_EMIT s.lineOpened();
+            Q_EMIT s.event(T(u"Msg.Dnc.EventLineOpen") + device);
         });
 
         bool ok = true;
@@ -209,8 +209,8 @@ private:
         }
         const LineErrorCounts counts = m_errors.counts();
         post([counts](DncSession &s) {
-            emit s.lineErrorsCounted(counts);
-            emit s.event(T(u"Msg.Serial.StatusLineErrors") + counts.text());
+            Q_EMIT s.lineErrorsCounted(counts);
+            Q_EMIT s.event(T(u"Msg.Serial.StatusLineErrors") + counts.text());
         });
         return true;
     }
@@ -268,14 +268,14 @@ private:
         if (!stream.open(path, m_setup.profile, startLine)) {
             *message = stream.errorString();
             endTransfer(TransferDirection::Send, path, 0, TransferResult::Failed, *message, true);
-            post([text = *message](DncSession &s) { emit s.event(T(u"Msg.Dnc.EventSendFailed") + text); });
+            post([text = *message](DncSession &s) { Q_EMIT s.event(T(u"Msg.Dnc.EventSendFailed") + text); });
             return TransferResult::Failed;
         }
         const qint64 size = stream.fileSize();
         post([path, size, startLine](DncSession &s) {
-            emit s.sendStarted(path, size, startLine);
-            emit s.event(T(u"Msg.Dnc.EventSending") + path
-                         + (startLine > 1 ? T(u"Msg.Dnc.EventFromLine") + QString::number(startLine) : QString()));
+            Q_EMIT s.sendStarted(path, size, startLine);
+            Q_EMIT s.event(T(u"Msg.Dnc.EventSending") + path
+                           + (startLine > 1 ? T(u"Msg.Dnc.EventFromLine") + QString::number(startLine) : QString()));
         });
 
         const DncProfile &profile = m_setup.profile;
@@ -316,12 +316,12 @@ private:
             progress.fileSize = stream.fileSize();
             progress.line = stream.lineNumber();
             progress.blocks = stream.blocksGiven();
-            post([progress](DncSession &s) { emit s.sendProgress(progress); });
+            post([progress](DncSession &s) { Q_EMIT s.sendProgress(progress); });
         };
         const auto setWaiting = [&](bool now) {
             if (now != waiting) {
                 waiting = now;
-                post([now](DncSession &s) { emit s.waitingForMachine(now); });
+                post([now](DncSession &s) { Q_EMIT s.waitingForMachine(now); });
             }
         };
 
@@ -435,8 +435,8 @@ private:
                     + QString::number(std::chrono::duration_cast<std::chrono::seconds>(now - sendingSince).count())
                     + T(u"Msg.Dnc.NeverHeldSuffix");
                 post([text](DncSession &s) {
-                    emit s.warning(text);
-                    emit s.event(text);
+                    Q_EMIT s.warning(text);
+                    Q_EMIT s.event(text);
                 });
             }
             report(false);
@@ -499,7 +499,7 @@ private:
             logMessage = logMessage.isEmpty() ? from : from + u' ' + logMessage;
         }
         endTransfer(TransferDirection::Send, path, fileBytes, result, logMessage, true);
-        post([text = *message](DncSession &s) { emit s.event(text); });
+        post([text = *message](DncSession &s) { Q_EMIT s.event(text); });
         return result;
     }
 
@@ -528,7 +528,7 @@ private:
         QString failure;
         // What came while no one listened is no part of what comes next.
         SerialQueues::discardInput(*m_port);
-        post([](DncSession &s) { emit s.event(T(u"Msg.Dnc.EventListening")); });
+        post([](DncSession &s) { Q_EMIT s.event(T(u"Msg.Dnc.EventListening")); });
 
         for (;;) {
             if (m_stop) {
@@ -536,7 +536,7 @@ private:
                     completeReception(std::move(reception), true);
                 }
                 *message = T(u"Msg.Dnc.EventStopped");
-                post([text = *message](DncSession &s) { emit s.event(text); });
+                post([text = *message](DncSession &s) { Q_EMIT s.event(text); });
                 return true;
             }
             QByteArray bytes;
@@ -578,7 +578,7 @@ private:
                 const auto limit = std::chrono::milliseconds(options.firstByteTimeoutMs);
                 if (now - listeningSince >= limit) {
                     *message = T(u"Msg.Dnc.EventNothingReceived");
-                    post([text = *message](DncSession &s) { emit s.event(text); });
+                    post([text = *message](DncSession &s) { Q_EMIT s.event(text); });
                     return false;
                 }
                 timeout = std::min<Clock_::duration>(timeout, limit - (now - listeningSince));
@@ -592,7 +592,7 @@ private:
             completeReception(std::move(reception), true, failure);
         }
         *message = T(u"Msg.Dnc.EventLineFailed") + failure;
-        post([text = *message](DncSession &s) { emit s.event(text); });
+        post([text = *message](DncSession &s) { Q_EMIT s.event(text); });
         return false;
     }
 
@@ -616,8 +616,8 @@ private:
             return nullptr;
         }
         post([](DncSession &s) {
-            emit s.receiveStarted();
-            emit s.event(T(u"Msg.Dnc.EventReceiving"));
+            Q_EMIT s.receiveStarted();
+            Q_EMIT s.event(T(u"Msg.Dnc.EventReceiving"));
         });
         return reception;
     }
@@ -641,7 +641,7 @@ private:
         const QString text = SerialReceiver::displayText(bytes, reception.previous);
         reception.previous = bytes.back();
         const qint64 count = bytes.size();
-        post([count, text](DncSession &s) { emit s.bytesReceived(count, text); });
+        post([count, text](DncSession &s) { Q_EMIT s.bytesReceived(count, text); });
         return true;
     }
 
@@ -652,7 +652,7 @@ private:
         const DncProfile &profile = m_setup.profile;
         const bool whole = reception->bytes <= reception->head.size();
         if (whole && ReceivedProgram::isNoise(reception->head)) {
-            post([](DncSession &s) { emit s.event(T(u"Msg.Dnc.EventNoise")); });
+            post([](DncSession &s) { Q_EMIT s.event(T(u"Msg.Dnc.EventNoise")); });
             return false;
         }
         if (!interrupted && listenOptions.answerRequests && whole) {
@@ -666,7 +666,7 @@ private:
         if (!reception->file->flush()) {
             const QString error = reception->file->fileName() + u": " + reception->file->errorString();
             endTransfer(TransferDirection::Receive, QString(), reception->bytes, TransferResult::Failed, error, false);
-            post([error](DncSession &s) { emit s.event(T(u"Msg.Dnc.EventSaveFailed") + error); });
+            post([error](DncSession &s) { Q_EMIT s.event(T(u"Msg.Dnc.EventSaveFailed") + error); });
             return false;
         }
         const QString temp = reception->file->fileName();
@@ -701,7 +701,7 @@ private:
         const qint64 bytes = reception->bytes;
         if (!saved) {
             endTransfer(TransferDirection::Receive, QString(), bytes, TransferResult::Failed, error, false);
-            post([error](DncSession &s) { emit s.event(T(u"Msg.Dnc.EventSaveFailed") + error); });
+            post([error](DncSession &s) { Q_EMIT s.event(T(u"Msg.Dnc.EventSaveFailed") + error); });
             return false;
         }
         QString note;
@@ -714,9 +714,9 @@ private:
                     note, false, sha256);
         const QString path = *saved;
         post([path, bytes](DncSession &s) {
-            emit s.programSaved(path, bytes);
-            emit s.event(T(u"Msg.Dnc.EventSavedPrefix") + path + T(u"Msg.Dnc.EventSavedMiddle") + bytesText(bytes)
-                         + T(u"Msg.Dnc.EventSavedSuffix"));
+            Q_EMIT s.programSaved(path, bytes);
+            Q_EMIT s.event(T(u"Msg.Dnc.EventSavedPrefix") + path + T(u"Msg.Dnc.EventSavedMiddle") + bytesText(bytes)
+                           + T(u"Msg.Dnc.EventSavedSuffix"));
         });
         return true;
     }
@@ -724,8 +724,8 @@ private:
     void answerRequest(const QString &name)
     {
         post([name](DncSession &s) {
-            emit s.requestReceived(name);
-            emit s.event(T(u"Msg.Dnc.EventRequestPrefix") + name + T(u"Msg.Dnc.EventRequestSuffix"));
+            Q_EMIT s.requestReceived(name);
+            Q_EMIT s.event(T(u"Msg.Dnc.EventRequestPrefix") + name + T(u"Msg.Dnc.EventRequestSuffix"));
         });
         QString reason;
         const std::optional<QString> path = ReceivedProgram::findRequested(m_setup.programDir, name, &reason);
@@ -734,7 +734,7 @@ private:
                 + m_setup.programDir + T(u"Msg.Dnc.EventRequestFailedSuffix") + reason;
             endTransfer(TransferDirection::Send, QDir(m_setup.programDir).filePath(name), 0, TransferResult::Failed,
                         text, false);
-            post([text](DncSession &s) { emit s.event(text); });
+            post([text](DncSession &s) { Q_EMIT s.event(text); });
             return;
         }
         QString message;
@@ -836,7 +836,7 @@ void DncSession::stop()
 void DncSession::recordTransfer(const TransferRecord &record)
 {
     TransferLog::write(record);
-    emit transferEnded(record);
+    Q_EMIT transferEnded(record);
 }
 
 void DncSession::onWorkerDone(bool ok, const QString &message)
@@ -847,5 +847,5 @@ void DncSession::onWorkerDone(bool ok, const QString &message)
         m_thread = nullptr;
     }
     m_worker.reset();
-    emit finished(ok, message);
+    Q_EMIT finished(ok, message);
 }

@@ -1,6 +1,6 @@
 #include "dnc/ProgramLines.h"
 
-#include "app/Cp1252.h"
+#include "base/Cp1252.h"
 
 namespace {
 

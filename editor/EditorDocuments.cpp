@@ -1,9 +1,9 @@
 #include "editor/EditorDocuments.h"
 
-#include "app/MessageBoxes.h"
-#include "app/UserDialogs.h"
 #include "editor/ProgramEditor.h"
 #include "i18n/Catalogue.h"
+#include "widgets/MessageBoxes.h"
+#include "widgets/UserDialogs.h"
 
 #include <QFileInfo>
 #include <QIcon>

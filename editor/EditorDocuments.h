@@ -25,10 +25,10 @@ class EditorDocuments : public QObject
 public:
     /// How a save ended.
     enum class SaveResult {
-        Saved,       ///< written, modified flag cleared
-        NotNeeded,   ///< nothing to write (no document, or not modified)
-        Cancelled,   ///< the user cancelled a dialog or declined a question
-        Failed,      ///< the file could not be written; the error was shown
+        Saved, ///< written, modified flag cleared
+        NotNeeded, ///< nothing to write (no document, or not modified)
+        Cancelled, ///< the user cancelled a dialog or declined a question
+        Failed, ///< the file could not be written; the error was shown
     };
 
     /// \a currentFileName is the main window's active document name, kept up to date here.
@@ -61,6 +61,8 @@ public:
 
     ProgramEditor *activeEditor() const { return m_activeEditor; }
     QWidget *activeTab() const { return m_activeTab; }
+    /// CurrentFileName: the active tab's caption, empty when no tab is open.
+    const QString &currentFileName() const { return m_currentFileName; }
     int count() const;
     ProgramEditor *editorAt(int position) const;
     QString captionAt(int position) const;

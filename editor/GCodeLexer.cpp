@@ -1,6 +1,6 @@
 #include "editor/GCodeLexer.h"
 
-#include <Qsci/qsciscintilla.h>
+#include "editor/Scintilla.h"
 
 #include <algorithm>
 #include <cstring>

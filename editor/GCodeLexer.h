@@ -1,9 +1,9 @@
 #pragma once
 
+#include "editor/Scintilla.h"
 #include "editor/TSynSampleSyn.h"
 
 #include <QFont>
-#include <Qsci/qscilexercustom.h>
 
 #include <memory>
 #include <vector>

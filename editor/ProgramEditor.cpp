@@ -1,9 +1,9 @@
 #include "editor/ProgramEditor.h"
 
 #include "editor/GCodeLexer.h"
+#include "editor/Scintilla.h"
 
 #include <QFont>
-#include <Qsci/qscilexer.h>
 
 namespace {
 

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "editor/ProgramFile.h"
-
-#include <Qsci/qsciscintilla.h>
+#include "editor/Scintilla.h"
 
 /// The editor of one CNC program document: a QScintilla editor that keeps
 /// '\n' line breaks internally and remembers how its file stores text, with a

@@ -1,7 +1,6 @@
 #include "editor/SearchReplace.h"
 
-#include "app/MessageBoxes.h"
-#include "app/TForm_Main.h"
+#include "base/ProgramSettings.h"
 #include "editor/ConfirmPlacement.h"
 #include "editor/EditorDocuments.h"
 #include "editor/ProgramEditor.h"
@@ -10,6 +9,8 @@
 #include "editor/dlgReplaceText.h"
 #include "editor/dlgSearchText.h"
 #include "i18n/Catalogue.h"
+#include "widgets/MessageBoxes.h"
+#include "widgets/Workbench.h"
 
 #include <QAction>
 #include <QApplication>
@@ -44,13 +45,13 @@ void select(ProgramEditor *editor, const BufferSearch::ByteRange &range, bool ba
 
 } // namespace
 
-SearchReplace::SearchReplace(TForm_Main &main)
-    : m_main(main)
+SearchReplace::SearchReplace(Workbench &workbench)
+    : m_workbench(workbench)
 { }
 
 SearchReplace::~SearchReplace() = default;
 
-void SearchReplace::connectTo(TForm_Main &main)
+void SearchReplace::connectTo(QWidget &mainWindow)
 {
     struct Entry
     {
@@ -65,11 +66,11 @@ void SearchReplace::connectTo(TForm_Main &main)
         {u"SpeedButton30", u"actSearchReplace", &SearchReplace::SpeedButton30Click},
     }};
     for (const Entry &entry : entries) {
-        if (QToolButton *button = main.ribbonButton(entry.button.toString())) {
+        if (auto *button = mainWindow.findChild<QToolButton *>(entry.button.toString())) {
             button->setEnabled(true);
             connect(button, &QToolButton::clicked, this, entry.slot);
         }
-        if (QAction *action = main.action(entry.action.toString())) {
+        if (auto *action = mainWindow.findChild<QAction *>(entry.action.toString())) {
             action->setEnabled(true);
             connect(action, &QAction::triggered, this, entry.slot);
         }
@@ -88,9 +89,9 @@ int SearchReplace::runDialog(QDialog &dialog)
 
 ProgramEditor *SearchReplace::activeEditorOrWarn(QStringView functionKey)
 {
-    ProgramEditor *editor = m_main.documents().activeEditor();
+    ProgramEditor *editor = m_workbench.documents().activeEditor();
     if (!editor) {
-        FUNC_Mensagem(&m_main, 1, T(functionKey));
+        FUNC_Mensagem(m_workbench.mainWindow(), 1, T(functionKey));
     }
     return editor;
 }
@@ -125,16 +126,16 @@ void SearchReplace::SpeedButton30Click()
 
 void SearchReplace::OpenSearchDialog(bool replace)
 {
-    m_main.setStatusText(QString());
+    m_workbench.setStatusText(QString());
 
     std::unique_ptr<TTextSearchDialog> dialog;
     TTextReplaceDialog *replaceDialog = nullptr;
     if (replace) {
-        auto created = std::make_unique<TTextReplaceDialog>(m_main.settings.HelpDir, &m_main);
+        auto created = std::make_unique<TTextReplaceDialog>(m_workbench.settings().HelpDir, m_workbench.mainWindow());
         replaceDialog = created.get();
         dialog = std::move(created);
     } else {
-        dialog = std::make_unique<TTextSearchDialog>(m_main.settings.HelpDir, &m_main);
+        dialog = std::make_unique<TTextSearchDialog>(m_workbench.settings().HelpDir, m_workbench.mainWindow());
     }
 
     dialog->setSearchBackwards(m_settings.SearchBackwards);
@@ -179,7 +180,7 @@ void SearchReplace::OpenSearchDialog(bool replace)
     if (replace) {
         const QString line = T(u"Msg.Log.Replaced") + u" \"" + m_settings.SearchText + u"\" " + T(u"Msg.Log.By")
             + u" \"" + m_settings.ReplaceText + u'"';
-        m_main.FUNC_Historico(T(u"Msg.Log.ReplaceTitle"), line, QString(), QString(), QString());
+        m_workbench.FUNC_Historico(T(u"Msg.Log.ReplaceTitle"), line, QString(), QString(), QString());
     }
 }
 
@@ -212,15 +213,15 @@ SearchScope SearchReplace::scopeFor(ProgramEditor *editor, bool backwards, bool 
 
 int SearchReplace::RunSearchReplace(bool replace, bool backwards)
 {
-    m_main.setStatusText(QString());
-    ProgramEditor *editor = m_main.documents().activeEditor();
+    m_workbench.setStatusText(QString());
+    ProgramEditor *editor = m_workbench.documents().activeEditor();
     if (!editor) {
         return 0;
     }
     const SearchOptions options {m_settings.SearchCaseSensitive, m_settings.SearchWholeWords, m_settings.SearchRegex};
     const TextSearch search(m_settings.SearchText, options);
     if (!search.isValid()) {
-        MessageBoxes::showStandardError(&m_main, search.errorString());
+        MessageBoxes::showStandardError(m_workbench.mainWindow(), search.errorString());
         return -1;
     }
 
@@ -244,7 +245,7 @@ int SearchReplace::RunSearchReplace(bool replace, bool backwards)
 
     if (found == 0) {
         QApplication::beep();
-        m_main.setStatusText(T(u"Msg.Search.NotFound"));
+        m_workbench.setStatusText(T(u"Msg.Search.NotFound"));
         const qint64 position = send(editor, backwards ? Sci::SCI_GETSELECTIONSTART : Sci::SCI_GETSELECTIONEND);
         send(editor, Sci::SCI_SETSEL, position, position);
     }
@@ -334,10 +335,11 @@ int SearchReplace::confirm(ProgramEditor *editor, qint64 position)
     const QPoint match = editor->viewport()->mapToGlobal(QPoint(x, y));
     const int line = static_cast<int>(send(editor, Sci::SCI_LINEFROMPOSITION, position));
     const int lineHeight = static_cast<int>(send(editor, Sci::SCI_TEXTHEIGHT, line));
-    const QRect client(m_main.mapToGlobal(QPoint(0, 0)), m_main.size());
+    QWidget *main = m_workbench.mainWindow();
+    const QRect client(main->mapToGlobal(QPoint(0, 0)), main->size());
 
     if (!m_confirmation) {
-        m_confirmation = std::make_unique<TConfirmReplaceDialog>(&m_main);
+        m_confirmation = std::make_unique<TConfirmReplaceDialog>(m_workbench.mainWindow());
     }
     m_confirmation->setSearchText(m_settings.SearchText);
     m_confirmation->move(confirmReplacePosition(match, lineHeight, client, m_confirmation->outerSize()));

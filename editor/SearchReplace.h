@@ -12,7 +12,8 @@
 class ProgramEditor;
 class QDialog;
 class TConfirmReplaceDialog;
-class TForm_Main;
+class Workbench;
+class QWidget;
 
 /// Find and replace in the active document: the find and replace dialogs,
 /// find next and previous, and the replace with its question about each
@@ -25,13 +26,13 @@ public:
     /// Shows a dialog modally and returns its result; tests replace it.
     using DialogRunner = std::function<int(QDialog &dialog)>;
 
-    /// The find and replace of \a main's documents; it must not outlive \a main.
-    explicit SearchReplace(TForm_Main &main);
+    /// The find and replace of the workbench's documents.
+    explicit SearchReplace(Workbench &workbench);
     ~SearchReplace() override;
 
-    /// Enables the find, find next, find previous and replace buttons of the
-    /// ribbon and their actions, and connects them to this object.
-    void connectTo(TForm_Main &main);
+    /// Enables the find, find next, find previous and replace buttons of
+    /// \a mainWindow's ribbon and its actions, and connects them to this object.
+    void connectTo(QWidget &mainWindow);
 
     /// Opens the find dialog, or the replace dialog when \a replace, and runs
     /// the search it is confirmed with.
@@ -84,7 +85,7 @@ private:
     int confirm(ProgramEditor *editor, qint64 position);
     int runDialog(QDialog &dialog);
 
-    TForm_Main &m_main;
+    Workbench &m_workbench;
     SearchSettings m_settings;
     SelectionScope m_selectionScope;
     std::unique_ptr<TConfirmReplaceDialog> m_confirmation;

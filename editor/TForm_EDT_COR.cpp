@@ -1,18 +1,19 @@
 #include "editor/TForm_EDT_COR.h"
 
-#include "app/HelpPages.h"
-#include "app/IniFile.h"
-#include "app/MessageBoxes.h"
-#include "app/Messages.h"
-#include "app/NamedControls.h"
-#include "app/Ribbon.h"
-#include "app/SettingsKeys.h"
-#include "app/TForm_Main.h"
-#include "app/UserDialogs.h"
-#include "app/WindowPlacement.h"
+#include "base/IniFile.h"
+#include "base/Messages.h"
+#include "base/ProgramSettings.h"
+#include "base/SettingsKeys.h"
 #include "editor/ColourNames.h"
 #include "i18n/ApplyLanguage.h"
 #include "i18n/Catalogue.h"
+#include "widgets/HelpPages.h"
+#include "widgets/MessageBoxes.h"
+#include "widgets/NamedControls.h"
+#include "widgets/Ribbon.h"
+#include "widgets/UserDialogs.h"
+#include "widgets/WindowPlacement.h"
+#include "widgets/Workbench.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -43,18 +44,10 @@ constexpr int kLeftColumnRows = 12;
 
 } // namespace
 
-TForm_EDT_COR::TForm_EDT_COR(TForm_Main &main)
-    : QDialog(nullptr,
-              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                  | Qt::MSWindowsFixedSizeDialogHint)
-    , m_main(main)
-    , m_ribbon(new Ribbon(QStringLiteral("Ribbon1"), this))
+TForm_EDT_COR::TForm_EDT_COR(Workbench &workbench)
+    : FixedDialog(workbench, QStringLiteral("Form_EDT_COR"), QStringLiteral("VORN Transfer - Vs.2.3.0 - Cor Código G"),
+                  QStringLiteral("func05.10.html"))
 {
-    setObjectName(QStringLiteral("Form_EDT_COR"));
-    setWindowTitle(QStringLiteral("Form_EDT_COR"));
-    m_ribbon->setCaption(QStringLiteral("VORN Transfer - Vs.2.3.0 - Cor Código G"));
-    connect(m_ribbon, &Ribbon::helpRequested, this,
-            [this] { HelpPages::open(m_main.settings.HelpDir, QStringLiteral("func05.10.html")); });
 
     auto *group = new QGroupBox(QStringLiteral(" Cores Padrões para o código G "), this);
     group->setObjectName(QStringLiteral("GroupBox1"));
@@ -92,7 +85,7 @@ TForm_EDT_COR::TForm_EDT_COR(TForm_Main &main)
         setRowColour(row, 0);
     }
 
-    QPushButton *apply = NamedControls::layOutFixedDialog(this, m_ribbon, group, QStringLiteral("&Aplicar"),
+    QPushButton *apply = NamedControls::layOutFixedDialog(this, ribbon(), group, QStringLiteral("&Aplicar"),
                                                           QStringLiteral("&Cancelar"));
     connect(apply, &QPushButton::clicked, this, &TForm_EDT_COR::BitBtn1Click);
     updateAccessibleNames();
@@ -107,13 +100,12 @@ void TForm_EDT_COR::open()
 void TForm_EDT_COR::prepare()
 {
     m_applied = false;
-    setWindowState(Qt::WindowNoState);
-    m_ribbon->setCaption(T(u"Form_EDT_COR.Ribbon1"));
+    ribbon()->setCaption(T(u"Form_EDT_COR.Ribbon1"));
     for (int row = 0; row < kRows; ++row) {
-        setRowColour(row, m_main.settings.GCodeColours[row]);
+        setRowColour(row, m_workbench.settings().GCodeColours[row]);
     }
     updateAccessibleNames();
-    WindowPlacement::centreOnScreen(this, &m_main);
+    placeForShowing();
 }
 
 void TForm_EDT_COR::setRowColour(int row, qint32 value)
@@ -139,7 +131,7 @@ void TForm_EDT_COR::chooseColour(int row)
 void TForm_EDT_COR::BitBtn1Click()
 {
     using namespace SettingsKeys;
-    IniFile ini(m_main.settings.editorIniPath());
+    IniFile ini(m_workbench.settings().editorIniPath());
     QList<IniFile::Entry> entries;
     for (int row = 0; row < kRows; ++row) {
         entries.append({kColourSections[row].toString(), kColourValue.toString(), QString::number(m_values[row])});
@@ -151,7 +143,7 @@ void TForm_EDT_COR::BitBtn1Click()
         MessageBoxes::showStandardError(this, Messages::unableToWrite(ini));
         return;
     }
-    m_main.settings.GCodeColours = m_values;
+    m_workbench.settings().GCodeColours = m_values;
     m_applied = true;
     accept();
     if (m_coloursApplied) {
@@ -167,20 +159,4 @@ void TForm_EDT_COR::updateAccessibleNames()
         r.name->setAccessibleName(row);
         r.button->setAccessibleName(Catalogue::current().format(u"Msg.Access.ChooseColour", row));
     }
-}
-
-void TForm_EDT_COR::changeEvent(QEvent *event)
-{
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        updateAccessibleNames();
-    }
-    WindowPlacement::returnFromMaximised(this, event, [this] { WindowPlacement::centreOnScreen(this, &m_main); });
-}
-
-void TForm_EDT_COR::showEvent(QShowEvent *event)
-{
-    // The labels may have changed language since the last showing.
-    updateAccessibleNames();
-    QDialog::showEvent(event);
 }

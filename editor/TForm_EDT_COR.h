@@ -1,7 +1,8 @@
 #pragma once
 
+#include "widgets/FixedDialog.h"
+
 #include <QColor>
-#include <QDialog>
 
 #include <array>
 #include <functional>
@@ -10,22 +11,21 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QToolButton;
-class Ribbon;
-class TForm_Main;
+class Workbench;
 
 /// The G-code colour window: one row per highlighter colour (label, colour
 /// name, swatch, button to choose the colour). Apply stores all 22 colours in
 /// the editor settings file and in the main window's settings, then lets the
 /// main window rebuild the highlighter of every open document; Cancel
 /// changes nothing.
-class TForm_EDT_COR : public QDialog
+class TForm_EDT_COR : public FixedDialog
 {
     Q_OBJECT
 
 public:
     static constexpr int kRows = 22;
 
-    explicit TForm_EDT_COR(TForm_Main &main);
+    explicit TForm_EDT_COR(Workbench &workbench);
 
     /// The ribbon's "G Code Color" button: prepare() and show modally.
     void open() override;
@@ -44,10 +44,6 @@ public:
     /// The colour row \a row (0-based) holds now, as a Windows colour value.
     qint32 rowColour(int row) const { return m_values.at(row); }
 
-protected:
-    void changeEvent(QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-
 private:
     struct Row
     {
@@ -60,10 +56,8 @@ private:
     void setRowColour(int row, qint32 value);
     void chooseColour(int row);
     void BitBtn1Click();
-    void updateAccessibleNames();
+    void updateAccessibleNames() override;
 
-    TForm_Main &m_main;
-    Ribbon *m_ribbon;
     std::array<Row, kRows> m_rows;
     std::array<qint32, kRows> m_values {};
     QColor m_lastColour {Qt::black};

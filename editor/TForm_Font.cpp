@@ -1,19 +1,20 @@
 #include "editor/TForm_Font.h"
 
-#include "app/HelpPages.h"
-#include "app/IniFile.h"
-#include "app/MessageBoxes.h"
-#include "app/Messages.h"
-#include "app/NamedControls.h"
-#include "app/Ribbon.h"
-#include "app/SettingsKeys.h"
-#include "app/TForm_Main.h"
-#include "app/WindowPlacement.h"
+#include "base/IniFile.h"
+#include "base/Messages.h"
+#include "base/ProgramSettings.h"
+#include "base/SettingsKeys.h"
 #include "editor/EditorDocuments.h"
 #include "editor/FontChoices.h"
 #include "editor/ProgramEditor.h"
 #include "i18n/ApplyLanguage.h"
 #include "i18n/Catalogue.h"
+#include "widgets/HelpPages.h"
+#include "widgets/MessageBoxes.h"
+#include "widgets/NamedControls.h"
+#include "widgets/Ribbon.h"
+#include "widgets/WindowPlacement.h"
+#include "widgets/Workbench.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -59,24 +60,15 @@ QStringList installedFamilies()
 
 } // namespace
 
-TForm_Font::TForm_Font(TForm_Main &main)
-    : QDialog(nullptr,
-              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                  | Qt::MSWindowsFixedSizeDialogHint)
-    , m_main(main)
-    , m_ribbon(new Ribbon(QStringLiteral("Ribbon1"), this))
+TForm_Font::TForm_Font(Workbench &workbench)
+    : FixedDialog(workbench, QStringLiteral("Form_Font"), QStringLiteral("VORN Transfer - Vs.2.3.0 - Fonte"),
+                  QStringLiteral("func05.9.html"))
     , m_nameLabel(new QLabel(QStringLiteral("Nome da Fonte :"), this))
     , m_sizeLabel(new QLabel(QStringLiteral("Tamanho da Fonte : "), this))
     , m_families(new QComboBox(this))
     , m_size(new FontSizeBox(this))
     , m_preview(new QLabel(QStringLiteral("N10X2Y3Z4"), this))
 {
-    setObjectName(QStringLiteral("Form_Font"));
-    setWindowTitle(QStringLiteral("Form_Font"));
-    m_ribbon->setCaption(QStringLiteral("VORN Transfer - Vs.2.3.0 - Fonte"));
-    connect(m_ribbon, &Ribbon::helpRequested, this,
-            [this] { HelpPages::open(m_main.settings.HelpDir, QStringLiteral("func05.9.html")); });
-
     auto *group = new QGroupBox(QStringLiteral(" Dados da Fonte dos Arquivos CNC "), this);
     group->setObjectName(QStringLiteral("GroupBox3"));
     m_nameLabel->setObjectName(QStringLiteral("Label1"));
@@ -124,7 +116,7 @@ TForm_Font::TForm_Font(TForm_Main &main)
     grid->addWidget(m_size, 1, 1, Qt::AlignLeft);
     grid->addWidget(m_preview, 2, 0, 1, 2, Qt::AlignCenter);
 
-    QPushButton *apply = NamedControls::layOutFixedDialog(this, m_ribbon, group, QStringLiteral("&Aplicar"),
+    QPushButton *apply = NamedControls::layOutFixedDialog(this, ribbon(), group, QStringLiteral("&Aplicar"),
                                                           QStringLiteral("&Cancelar"));
     connect(apply, &QPushButton::clicked, this, &TForm_Font::BitBtn1Click);
     updateAccessibleNames();
@@ -139,22 +131,21 @@ void TForm_Font::open()
 void TForm_Font::prepare()
 {
     m_applied = false;
-    setWindowState(Qt::WindowNoState);
-    m_ribbon->setCaption(T(u"Form_Font.Ribbon1"));
+    ribbon()->setCaption(T(u"Form_Font.Ribbon1"));
 
-    const QString &stored = m_main.settings.EditorFontName;
+    const QString &stored = m_workbench.settings().EditorFontName;
     const int index = stored.isEmpty() ? -1 : m_families->findText(stored, Qt::MatchFixedString);
     m_families->setCurrentIndex(index);
     // The preview shows what the editors will show: the stored typeface, or
     // the fall-back font when it is not installed.
     QFont preview = m_preview->font();
     preview.setFamily(index >= 0 ? m_families->itemText(index) : font().family());
-    preview.setPointSize(FontChoices::clampSize(m_main.settings.EditorFontSize));
+    preview.setPointSize(FontChoices::clampSize(m_workbench.settings().EditorFontSize));
     m_preview->setFont(preview);
-    m_size->setValue(FontChoices::clampSize(m_main.settings.EditorFontSize));
+    m_size->setValue(FontChoices::clampSize(m_workbench.settings().EditorFontSize));
 
     updateAccessibleNames();
-    WindowPlacement::centreOnScreen(this, &m_main);
+    placeForShowing();
 }
 
 void TForm_Font::ComboBox1Change()
@@ -179,37 +170,21 @@ void TForm_Font::BitBtn1Click()
     const int size = m_size->value();
 
     using namespace SettingsKeys;
-    IniFile ini(m_main.settings.editorIniPath());
+    IniFile ini(m_workbench.settings().editorIniPath());
     if (!ini.write({{kFontSection.toString(), kFontName.toString(), name},
                     {kFontSection.toString(), kFontSize.toString(), QString::number(size)}})) {
         MessageBoxes::showStandardError(this, Messages::unableToWrite(ini));
         return;
     }
-    m_main.settings.EditorFontName = name;
-    m_main.settings.EditorFontSize = size;
+    m_workbench.settings().EditorFontName = name;
+    m_workbench.settings().EditorFontSize = size;
     m_applied = true;
     accept();
-    m_main.documents().forEachEditor([&](ProgramEditor *editor) { editor->applyFont(name, size); });
+    m_workbench.documents().forEachEditor([&](ProgramEditor *editor) { editor->applyFont(name, size); });
 }
 
 void TForm_Font::updateAccessibleNames()
 {
     m_families->setAccessibleName(accessibleCaption(m_nameLabel->text()));
     m_size->setAccessibleName(accessibleCaption(m_sizeLabel->text()));
-}
-
-void TForm_Font::changeEvent(QEvent *event)
-{
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        updateAccessibleNames();
-    }
-    WindowPlacement::returnFromMaximised(this, event, [this] { WindowPlacement::centreOnScreen(this, &m_main); });
-}
-
-void TForm_Font::showEvent(QShowEvent *event)
-{
-    // The labels may have changed language since the last showing.
-    updateAccessibleNames();
-    QDialog::showEvent(event);
 }

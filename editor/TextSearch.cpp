@@ -64,7 +64,8 @@ QString TextSearch::errorString() const
 bool TextSearch::isWholeWord(QStringView text, qsizetype start, qsizetype length) const
 {
     const qsizetype end = start + length;
-    return (start == 0 || !TextSearch::isWordCharacter(text[start - 1])) && (end >= text.size() || !TextSearch::isWordCharacter(text[end]));
+    return (start == 0 || !TextSearch::isWordCharacter(text[start - 1]))
+        && (end >= text.size() || !TextSearch::isWordCharacter(text[end]));
 }
 
 TextMatch TextSearch::regexForward(QStringView text, qsizetype from, qsizetype end) const

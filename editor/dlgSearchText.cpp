@@ -1,10 +1,10 @@
 #include "editor/dlgSearchText.h"
 
-#include "app/HelpPages.h"
-#include "app/Ribbon.h"
 #include "editor/SearchHistory.h"
 #include "i18n/ApplyLanguage.h"
 #include "i18n/Catalogue.h"
+#include "widgets/HelpPages.h"
+#include "widgets/Ribbon.h"
 
 #include <QCheckBox>
 #include <QComboBox>

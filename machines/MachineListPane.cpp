@@ -1,13 +1,12 @@
 #include "machines/MachineListPane.h"
 
-#include "app/MessageBoxes.h"
-#include "app/Ribbon.h"
-#include "app/TForm_Main.h"
 #include "i18n/ApplyLanguage.h"
 #include "i18n/Catalogue.h"
 #include "machines/MachineMessages.h"
 #include "machines/MachinePanelList.h"
 #include "machines/MachineRegister.h"
+#include "widgets/MessageBoxes.h"
+#include "widgets/Ribbon.h"
 
 #include <QLayout>
 #include <QLineEdit>
@@ -15,12 +14,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-MachineListPane::MachineListPane(TForm_Main &main, MachineRegister &machines)
-    : m_main(main)
+MachineListPane::MachineListPane(QWidget &mainWindow, MachineRegister &machines)
+    : m_mainWindow(mainWindow)
     , m_machines(machines)
     , m_list(new MachinePanelList(QStringLiteral("Form_Main"), 5, true, this))
-    , m_nameFilter(main.ribbon()->findChild<QLineEdit *>(QStringLiteral("Edit3")))
-    , m_numberFilter(main.ribbon()->findChild<QLineEdit *>(QStringLiteral("Edit4")))
+    , m_nameFilter(mainWindow.findChild<QLineEdit *>(QStringLiteral("Edit3")))
+    , m_numberFilter(mainWindow.findChild<QLineEdit *>(QStringLiteral("Edit4")))
 {
     setObjectName(QStringLiteral("MachineListPane"));
     m_list->setObjectName(QStringLiteral("DBCtrlGrid1"));
@@ -30,10 +29,10 @@ MachineListPane::MachineListPane(TForm_Main &main, MachineRegister &machines)
     column->addWidget(m_list);
 }
 
-MachineListPane *MachineListPane::install(TForm_Main &main, MachineRegister &machines)
+MachineListPane *MachineListPane::install(QWidget &mainWindow, MachineRegister &machines)
 {
-    QWidget *pane = main.machineListPane();
-    auto *machineList = new MachineListPane(main, machines);
+    auto *pane = mainWindow.findChild<QWidget *>(QStringLiteral("PaneMachines"));
+    auto *machineList = new MachineListPane(mainWindow, machines);
     if (QWidget *placeholder = pane->findChild<QWidget *>(QStringLiteral("DBCtrlGrid1"))) {
         delete pane->layout()->replaceWidget(placeholder, machineList);
         delete placeholder;
@@ -42,8 +41,8 @@ MachineListPane *MachineListPane::install(TForm_Main &main, MachineRegister &mac
     }
     machineList->setParent(pane);
 
-    const auto wire = [&main, machineList](const QString &name, void (MachineListPane::*handler)()) {
-        QAbstractButton *button = main.findChild<QAbstractButton *>(name);
+    const auto wire = [&mainWindow, machineList](const QString &name, void (MachineListPane::*handler)()) {
+        QAbstractButton *button = mainWindow.findChild<QAbstractButton *>(name);
         button->setEnabled(true);
         connect(button, &QAbstractButton::clicked, machineList, handler);
     };
@@ -67,7 +66,7 @@ void MachineListPane::FUNC_Pesquisar()
     m_open = m_machines.DataModule1.selectMachines(m_nameFilter->text(), m_numberFilter->text(), rows);
     if (!m_open) {
         m_list->setMachines({});
-        MessageBoxes::showStandardError(&m_main, m_machines.DataModule1.errorString());
+        MessageBoxes::showStandardError(&m_mainWindow, m_machines.DataModule1.errorString());
         return;
     }
     m_list->setMachines(rows);
@@ -91,7 +90,7 @@ qint64 MachineListPane::selectedMachine(QStringView noSelectionMessage)
         return 0;
     }
     if (m_list->currentRowNumber() < 1) {
-        MessageBoxes::show(&m_main, T(noSelectionMessage));
+        MessageBoxes::show(&m_mainWindow, T(noSelectionMessage));
         return 0;
     }
     const qint64 id = m_list->currentMachine().Id;
@@ -120,12 +119,16 @@ void MachineListPane::SpeedButton8Click()
         return;
     }
     const MachineRow machine = m_list->currentMachine();
-    if (!MessageBoxes::ask(&m_main, MachineMessages::deleteQuestion(machine.Number, machine.Description))) {
+    if (!MessageBoxes::ask(&m_mainWindow, MachineMessages::deleteQuestion(machine.Number, machine.Description))) {
         return;
     }
     if (!m_machines.DataModule1.deleteMachine(id)) {
-        MessageBoxes::showStandardError(&m_main, m_machines.DataModule1.errorString());
-        return;
+        if (m_machines.DataModule1.error().kind() != RegisterError::Kind::MachineGone) {
+            MessageBoxes::showStandardError(&m_mainWindow, m_machines.DataModule1.errorString());
+            return;
+        }
+        // Deleted on another workstation meanwhile: said so, and the list no longer shows it.
+        MessageBoxes::show(&m_mainWindow, m_machines.DataModule1.errorString());
     }
     Button3Click();
 }

@@ -5,7 +5,6 @@
 class MachinePanelList;
 class MachineRegister;
 class QLineEdit;
-class TForm_Main;
 
 /// The "Máquinas" page of the main window: the filtered machine list
 /// (five panels in view) with its filter fields and the register, edit, view
@@ -16,12 +15,13 @@ class MachineListPane : public QWidget
     Q_OBJECT
 
 public:
-    MachineListPane(TForm_Main &main, MachineRegister &machines);
+    /// A pane whose filter fields and buttons are those of \a mainWindow's ribbon.
+    MachineListPane(QWidget &mainWindow, MachineRegister &machines);
 
-    /// Puts a new pane into \a main's machine list pane in place of the
-    /// placeholder list and wires the filter and the four machine buttons.
-    /// The pane lives as long as \a main.
-    static MachineListPane *install(TForm_Main &main, MachineRegister &machines);
+    /// Puts a new pane into \a mainWindow's machine list pane ("PaneMachines")
+    /// in place of the placeholder list and wires the filter and the four
+    /// machine buttons. The pane lives as long as \a mainWindow.
+    static MachineListPane *install(QWidget &mainWindow, MachineRegister &machines);
 
     MachinePanelList *list() const { return m_list; }
     /// True when the last search succeeded; the buttons act on an open list only.
@@ -51,7 +51,7 @@ private:
     /// The selected machine's identifier for a button, or 0 after saying why there is none.
     qint64 selectedMachine(QStringView noSelectionMessage);
 
-    TForm_Main &m_main;
+    QWidget &m_mainWindow;
     MachineRegister &m_machines;
     MachinePanelList *m_list;
     QLineEdit *m_nameFilter;

@@ -71,6 +71,12 @@ QString invalidDatabase(const QString &path)
     return T(u"Msg.Config.InvalidDbPrefix") + path + u"\"\n" + T(u"Msg.Config.InvalidDbSuffix");
 }
 
+QString invalidServerDatabase(const QString &location, const QString &reason)
+{
+    return withReason(
+        T(u"Msg.Config.InvalidServerDbPrefix") + location + u"\"\n" + T(u"Msg.Config.InvalidServerDbSuffix"), reason);
+}
+
 QString databaseOpenFailed(const QString &path, const QString &reason)
 {
     return withReason(T(u"Msg.Machine.DbOpenFailedPrefix") + path + T(u"Msg.Machine.DbOpenFailedSuffix"), reason);
@@ -80,6 +86,12 @@ QString databaseLocked(const QString &path)
 {
     return T(u"Msg.Machine.DbLockedPrefix") + path + T(u"Msg.Machine.DbLockedSuffix") + u'\n'
         + T(u"Msg.Machine.DbLockedHint");
+}
+
+QString connectionLost(const QString &location)
+{
+    return T(u"Msg.Machine.DbConnectionLostPrefix") + location + T(u"Msg.Machine.DbConnectionLostSuffix") + u'\n'
+        + T(u"Msg.Machine.DbConnectionLostHint");
 }
 
 } // namespace MachineMessages

@@ -28,9 +28,14 @@ QString portTestFailed(const QString &portName, const QString &reason);
 
 /// The database switch's refusal of a file that is not a machine database.
 QString invalidDatabase(const QString &path);
+/// The settings window's refusal of a server database that is not a machine
+/// register or cannot be reached; \a reason, when given, is the last line.
+QString invalidServerDatabase(const QString &location, const QString &reason);
 /// A database that cannot be opened: its path and the reason.
 QString databaseOpenFailed(const QString &path, const QString &reason);
 /// The register \a path stayed locked by another workstation's write: try again.
 QString databaseLocked(const QString &path);
+/// The connection to the register's server \a location broke: nothing half-written, the next action reconnects.
+QString connectionLost(const QString &location);
 
 } // namespace MachineMessages

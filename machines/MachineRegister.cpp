@@ -1,17 +1,17 @@
 #include "machines/MachineRegister.h"
 
-#include "app/FileBrowser.h"
-#include "app/MessageBoxes.h"
-#include "app/TForm_Main.h"
+#include "base/ProgramSettings.h"
 #include "i18n/Catalogue.h"
 #include "machines/MachineListPane.h"
 #include "machines/MachinePanelList.h"
 #include "machines/TForm_Imagens.h"
+#include "widgets/MessageBoxes.h"
+#include "widgets/Workbench.h"
 
 #include <QCoreApplication>
 
-MachineRegister::MachineRegister(TForm_Main &main)
-    : m_main(main)
+MachineRegister::MachineRegister(Workbench &workbench)
+    : m_workbench(workbench)
 {
     setObjectName(QStringLiteral("MachineRegister"));
     DataModule1.setLockWaitHooks({
@@ -28,14 +28,14 @@ bool MachineRegister::connectAtStartup()
 {
     // The windows are being created and the text table is not loaded yet:
     // the report waits until it is, so it is complete in the chosen language.
-    m_startupConnectionFailed = !DataModule1.connectAtStartup(m_main.settings);
+    m_startupConnectionFailed = !DataModule1.connectAtStartup(m_workbench.settings());
     return !m_startupConnectionFailed;
 }
 
 void MachineRegister::reportStartupConnection()
 {
     if (m_startupConnectionFailed) {
-        MessageBoxes::showStandardError(&m_main, DataModule1.connectionFailure());
+        MessageBoxes::showStandardError(m_workbench.mainWindow(), DataModule1.connectionFailure());
         return;
     }
     logNetworkRegister();
@@ -47,7 +47,7 @@ void MachineRegister::logNetworkRegister()
     if (fileSystem.isEmpty()) {
         return;
     }
-    m_main.FUNC_Historico(
+    m_workbench.FUNC_Historico(
         T(u"Msg.Log.NetworkRegisterTitle"), T(u"Msg.Log.NetworkRegisterFile") + DataModule1.databasePath(),
         T(u"Msg.Log.NetworkRegisterTypePrefix") + fileSystem + T(u"Msg.Log.NetworkRegisterTypeSuffix"),
         T(u"Msg.Log.NetworkRegisterAdvice"), QString());
@@ -59,7 +59,7 @@ bool MachineRegister::FUNC_Listar_ALL_Maquinas()
     m_chooserOpen = DataModule1.selectAllMachines(m_chooserRows);
     if (!m_chooserOpen) {
         m_chooserRows.clear();
-        MessageBoxes::showStandardError(&m_main, DataModule1.errorString());
+        MessageBoxes::showStandardError(m_workbench.mainWindow(), DataModule1.errorString());
     }
     return m_chooserOpen;
 }
@@ -74,17 +74,21 @@ void MachineRegister::FUNC_Selecionar_Maquina(int rowNumber)
         m_pane->list()->moveToRow(rowNumber);
     }
     CurrentMachine = selection->machine;
-    m_main.showMachineSummary(TForm_Imagens::picture(selection->picture, QSize(150, 150)), CurrentMachine.Number,
-                              CurrentMachine.Description, selection->shownProgramsDir, CurrentMachine.TransferType);
-    if (selection->browseProgramsDir && m_browser) {
-        m_browser->FUNC_Atualizar_DIR(0, CurrentMachine.ProgramsDir);
-    }
+    m_summary = {TForm_Imagens::picture(selection->picture, QSize(150, 150)),
+                 CurrentMachine.Number,
+                 CurrentMachine.Description,
+                 selection->shownProgramsDir,
+                 CurrentMachine.TransferType,
+                 true};
     Q_EMIT currentMachineChanged();
+    if (selection->browseProgramsDir) {
+        Q_EMIT programsDirSelected(CurrentMachine.ProgramsDir);
+    }
 }
 
 void MachineRegister::forgetCurrentMachine()
 {
     CurrentMachine = {};
-    m_main.clearMachineSummary();
+    m_summary = {};
     Q_EMIT currentMachineChanged();
 }

@@ -1,19 +1,30 @@
 #pragma once
 
-#include "app/WaitCursor.h"
 #include "machines/CurrentMachine.h"
 #include "machines/MachineRow.h"
 #include "machines/TDataModule1.h"
+#include "widgets/WaitCursor.h"
 
 #include <QList>
 #include <QObject>
+#include <QPixmap>
 #include <QString>
 
 #include <optional>
 
-class FileBrowser;
 class MachineListPane;
-class TForm_Main;
+class Workbench;
+
+/// What the main window's summary shows of the current machine.
+struct MachineSummary
+{
+    QPixmap picture; ///< 150 x 150; null when no machine is current
+    QString number;
+    QString description;
+    QString programsDir; ///< as shown: empty when the machine has none
+    QString transferType;
+    bool current = false; ///< false: no machine is current, the summary shows its dashes
+};
 
 /// The machine register as the windows share it: the database access object
 /// DataModule1, the chooser list of all machines, the current machine and the
@@ -26,7 +37,7 @@ class MachineRegister : public QObject
     Q_OBJECT
 
 public:
-    explicit MachineRegister(TForm_Main &main);
+    explicit MachineRegister(Workbench &workbench);
     ~MachineRegister() override;
 
     TDataModule1 DataModule1;
@@ -60,9 +71,9 @@ public:
     bool chooserListOpen() const { return m_chooserOpen; }
 
     /// Makes row \a rowNumber (1-based) of the chooser list the current
-    /// machine: moves the machine list to the same row when it has one, shows
-    /// the machine in the main window's summary and moves the file browser to
-    /// its program directory when that exists. A row the list does not have
+    /// machine: moves the machine list to the same row when it has one, makes
+    /// its summary and asks for its program directory in the file browser
+    /// when that exists. A row the list does not have
     /// changes nothing.
     void FUNC_Selecionar_Maquina(int rowNumber);
 
@@ -71,18 +82,23 @@ public:
     /// old machine's identifier means nothing there.
     void forgetCurrentMachine();
 
-    /// The machine list pane and the file browser that a selection moves; either may be absent.
+    /// The machine list pane that a selection moves; may be absent.
     void setMachineList(MachineListPane *pane) { m_pane = pane; }
-    void setFileBrowser(FileBrowser *browser) { m_browser = browser; }
+
+    /// The current machine as the main window's summary shows it.
+    const MachineSummary &summary() const { return m_summary; }
 
 Q_SIGNALS:
+    /// The current machine (and its summary()) changed.
     void currentMachineChanged();
+    /// A selected machine's program directory exists: the file browser shows it.
+    void programsDirSelected(const QString &programsDir);
 
 private:
-    TForm_Main &m_main;
+    Workbench &m_workbench;
     bool m_startupConnectionFailed = false;
     MachineListPane *m_pane = nullptr;
-    FileBrowser *m_browser = nullptr;
+    MachineSummary m_summary;
     QList<MachineRow> m_chooserRows;
     bool m_chooserOpen = false;
     std::optional<WaitCursor> m_lockWaitCursor;

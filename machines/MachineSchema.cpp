@@ -2,22 +2,22 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QVariant>
+
+#include <algorithm>
 
 namespace MachineSchema {
 
 namespace {
 
-// AUTOINCREMENT: a deleted machine's number is never given again, because
-// its parameter rows stay behind and would otherwise attach to the new machine.
-constexpr QStringView kKey = u"INTEGER PRIMARY KEY AUTOINCREMENT";
-constexpr QStringView kText = u"TEXT";
-constexpr QStringView kInteger = u"INTEGER";
-constexpr QStringView kDateTime = u"DATETIME";
-/// A byte count: files beyond 2 GiB need more than 32 bits on every engine.
-constexpr QStringView kBigInteger = u"BIGINT";
+using Type = RegisterBackend::ColumnType;
+constexpr Type kKey = Type::Key;
+constexpr Type kText = Type::Text;
+constexpr Type kInteger = Type::Integer;
+constexpr Type kDateTime = Type::DateTime;
 /// VORN_DNC holds one row per machine: the machine's identifier is its key.
-constexpr QStringView kMachineKey = u"INTEGER PRIMARY KEY";
+constexpr Type kMachineKey = Type::GivenKey;
 
 constexpr std::array<Column, 8> kMachinesColumns = {{
     {kIdMaquina, kKey},
@@ -77,6 +77,7 @@ constexpr std::array<Column, 16> kDncColumns = {{
     {kDncExtensao, kText},
 }};
 
+// Integer is 64 bits on both engines: byte counts of files beyond 2 GiB fit.
 constexpr std::array<Column, 13> kTransferLogColumns = {{
     {kIdTransfer, kKey},
     {kDataHoraUtc, kText},
@@ -87,7 +88,7 @@ constexpr std::array<Column, 13> kTransferLogColumns = {{
     {kTipoTransfer, kText},
     {kDirecao, kText},
     {kArquivo, kText},
-    {kBytes, kBigInteger},
+    {kBytes, kInteger},
     {kSha256, kText},
     {kResultado, kText},
     {kMensagem, kText},
@@ -138,50 +139,49 @@ bool fail(QString *error, const QSqlQuery &query)
     return false;
 }
 
-QString createStatement(const Table &table)
+bool failDb(QString *error, const QSqlDatabase &db)
 {
-    QString sql = u"CREATE TABLE " + table.name.toString() + u" (";
-    for (std::size_t i = 0; i < table.columns.size(); ++i) {
-        if (i > 0) {
-            sql += u", ";
-        }
-        sql += table.columns[i].name + u' ' + table.columns[i].declaration;
+    if (error) {
+        *error = db.lastError().text();
     }
-    return sql + u')';
+    return false;
 }
 
-bool tableExists(QSqlDatabase &db, QStringView name, bool &exists, QString *error)
+QString q(QStringView name)
 {
-    QSqlQuery query(db);
-    query.prepare(
-        QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"));
-    query.addBindValue(name.toString());
-    if (!query.exec() || !query.next()) {
-        return fail(error, query);
+    return RegisterBackend::quoted(name);
+}
+
+bool tableExists(QSqlDatabase &db, const RegisterBackend &backend, QStringView name, bool &exists, QString *error)
+{
+    QStringList names;
+    if (!backend.tableNames(db, names, error)) {
+        return false;
     }
-    exists = query.value(0).toInt() > 0;
+    exists = std::any_of(names.cbegin(), names.cend(),
+                         [&](const QString &table) { return backend.sameName(table, name); });
     return true;
 }
 
 QString indexStatement()
 {
-    return u"CREATE INDEX " + kTransferLogIndex.toString() + u" ON " + kTransferLogTable + u" (" + kIdMaquina + u", "
-        + kDataHoraUtc + u')';
+    return u"CREATE INDEX " + q(kTransferLogIndex) + u" ON " + q(kTransferLogTable) + u" (" + q(kIdMaquina) + u", "
+        + q(kDataHoraUtc) + u')';
 }
 
 /// Creates those of the added tables that \a db lacks, with the log's index.
-bool createAddedTables(QSqlDatabase &db, QString *error)
+bool createAddedTables(QSqlDatabase &db, const RegisterBackend &backend, QString *error)
 {
     QSqlQuery query(db);
     for (const Table &table : kAddedTables) {
         bool exists = false;
-        if (!tableExists(db, table.name, exists, error)) {
+        if (!tableExists(db, backend, table.name, exists, error)) {
             return false;
         }
         if (exists) {
             continue;
         }
-        if (!query.exec(createStatement(table))) {
+        if (!query.exec(createStatement(table, backend))) {
             return fail(error, query);
         }
         if (table.name == kTransferLogTable && !query.exec(indexStatement())) {
@@ -192,12 +192,12 @@ bool createAddedTables(QSqlDatabase &db, QString *error)
 }
 
 /// The upgrade from \a fromVersion to the next one. New versions add a case.
-bool upgradeStep(QSqlDatabase &db, int fromVersion, QString *error)
+bool upgradeStep(QSqlDatabase &db, const RegisterBackend &backend, int fromVersion, QString *error)
 {
     switch (fromVersion) {
     case 1:
-        // Only new tables: a workstation of version 1 reads the file as before.
-        return createAddedTables(db, error);
+        // Only new tables: a workstation of version 1 reads the register as before.
+        return createAddedTables(db, backend, error);
     default:
         return true;
     }
@@ -205,12 +205,42 @@ bool upgradeStep(QSqlDatabase &db, int fromVersion, QString *error)
 
 bool writeVersion(QSqlDatabase &db, int value, QString *error)
 {
+    // Delete and insert: both engines take it, where their upserts differ.
+    QSqlQuery remove(db);
+    remove.prepare(u"DELETE FROM " + q(kMetaTable) + u" WHERE " + q(kMetaKey) + u" = ?");
+    remove.addBindValue(kSchemaVersionKey.toString());
+    if (!remove.exec()) {
+        return fail(error, remove);
+    }
     QSqlQuery query(db);
-    query.prepare(u"INSERT OR REPLACE INTO " + kMetaTable.toString() + u" (" + kMetaKey + u", " + kMetaValue
-                  + u") VALUES (?, ?)");
+    query.prepare(u"INSERT INTO " + q(kMetaTable) + u" (" + q(kMetaKey) + u", " + q(kMetaValue) + u") VALUES (?, ?)");
     query.addBindValue(kSchemaVersionKey.toString());
     query.addBindValue(QString::number(value));
     return query.exec() || fail(error, query);
+}
+
+/// The tables and the version row, inside a transaction the caller holds.
+bool createTables(QSqlDatabase &db, const RegisterBackend &backend, QString *error)
+{
+    QSqlQuery query(db);
+    for (const Table &table : kTables) {
+        if (!query.exec(createStatement(table, backend))) {
+            return fail(error, query);
+        }
+    }
+    for (const Table &table : kAddedTables) {
+        if (!query.exec(createStatement(table, backend))) {
+            return fail(error, query);
+        }
+    }
+    if (!query.exec(indexStatement())) {
+        return fail(error, query);
+    }
+    if (!query.exec(u"CREATE TABLE " + q(kMetaTable) + u" (" + q(kMetaKey) + u' ' + backend.columnType(Type::Text)
+                    + u" PRIMARY KEY, " + q(kMetaValue) + u' ' + backend.columnType(Type::Text) + u')')) {
+        return fail(error, query);
+    }
+    return writeVersion(db, kCurrentVersion, error);
 }
 
 } // namespace
@@ -225,65 +255,86 @@ std::span<const Table> addedTables()
     return kAddedTables;
 }
 
-bool create(QSqlDatabase &db, QString *error)
+QString createStatement(const Table &table, const RegisterBackend &backend)
+{
+    QString sql = u"CREATE TABLE " + q(table.name) + u" (";
+    for (std::size_t i = 0; i < table.columns.size(); ++i) {
+        if (i > 0) {
+            sql += u", ";
+        }
+        sql += q(table.columns[i].name) + u' ' + backend.columnType(table.columns[i].type);
+    }
+    return sql + u')';
+}
+
+bool create(QSqlDatabase &db, const RegisterBackend &backend, QString *error)
 {
     if (!db.transaction()) {
-        if (error) {
-            *error = db.lastError().text();
-        }
-        return false;
+        return failDb(error, db);
     }
-    QSqlQuery query(db);
-    bool ok = true;
-    for (const Table &table : kTables) {
-        ok = ok && query.exec(createStatement(table));
-    }
-    for (const Table &table : kAddedTables) {
-        ok = ok && query.exec(createStatement(table));
-    }
-    ok = ok && query.exec(indexStatement())
-        && query.exec(u"CREATE TABLE " + kMetaTable.toString() + u" (" + kMetaKey + u" TEXT PRIMARY KEY, " + kMetaValue
-                      + u" TEXT)");
-    if (!ok) {
-        fail(error, query);
-        db.rollback();
-        return false;
-    }
-    if (!writeVersion(db, kCurrentVersion, error)) {
+    if (!createTables(db, backend, error)) {
         db.rollback();
         return false;
     }
     if (!db.commit()) {
-        if (error) {
-            *error = db.lastError().text();
-        }
+        failDb(error, db);
         db.rollback();
         return false;
     }
     return true;
 }
 
-bool isEmpty(QSqlDatabase &db, QString *error)
+bool createIfEmpty(QSqlDatabase &db, const RegisterBackend &backend, bool &created, QString *error)
 {
-    QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")) || !query.next()) {
-        fail(error, query);
+    created = false;
+    if (!db.transaction()) {
+        return failDb(error, db);
+    }
+    // Another workstation starting on the same empty database waits here and
+    // then finds the tables made.
+    QStringList names;
+    if (!backend.serializeCreation(db, error) || !backend.tableNames(db, names, error)) {
+        db.rollback();
         return false;
     }
-    return query.value(0).toInt() == 0;
+    if (!names.isEmpty()) {
+        db.rollback();
+        return true;
+    }
+    if (!createTables(db, backend, error)) {
+        db.rollback();
+        return false;
+    }
+    if (!db.commit()) {
+        failDb(error, db);
+        db.rollback();
+        return false;
+    }
+    created = true;
+    return true;
 }
 
-int version(QSqlDatabase &db, QString *error)
+bool isEmpty(QSqlDatabase &db, const RegisterBackend &backend, QString *error)
+{
+    QStringList names;
+    if (!backend.tableNames(db, names, error)) {
+        return false;
+    }
+    return names.isEmpty();
+}
+
+int version(QSqlDatabase &db, const RegisterBackend &backend, QString *error)
 {
     bool exists = false;
-    if (!tableExists(db, kMetaTable, exists, error)) {
+    if (!tableExists(db, backend, kMetaTable, exists, error)) {
         return -1;
     }
     if (!exists) {
         return 0;
     }
     QSqlQuery query(db);
-    query.prepare(u"SELECT " + kMetaValue.toString() + u" FROM " + kMetaTable + u" WHERE " + kMetaKey + u" = ?");
+    query.setForwardOnly(true);
+    query.prepare(u"SELECT " + q(kMetaValue) + u" FROM " + q(kMetaTable) + u" WHERE " + q(kMetaKey) + u" = ?");
     query.addBindValue(kSchemaVersionKey.toString());
     if (!query.exec()) {
         fail(error, query);
@@ -292,9 +343,9 @@ int version(QSqlDatabase &db, QString *error)
     return query.next() ? query.value(0).toInt() : 0;
 }
 
-bool upgrade(QSqlDatabase &db, QString *error)
+bool upgrade(QSqlDatabase &db, const RegisterBackend &backend, QString *error)
 {
-    const int found = version(db, error);
+    const int found = version(db, backend, error);
     if (found < 0) {
         return false;
     }
@@ -304,21 +355,18 @@ bool upgrade(QSqlDatabase &db, QString *error)
     if (found == 0) {
         // A register made without a meta table (by hand, or by a tool of its
         // own): its tables stay as they are, the added ones are put beside
-        // them. A file without the machines table is no register (yet): untouched.
+        // them. A database without the machines table is no register (yet): untouched.
         bool isRegister = false;
-        if (!tableExists(db, kMachinesTable, isRegister, error)) {
+        if (!tableExists(db, backend, kMachinesTable, isRegister, error)) {
             return false;
         }
         if (!isRegister) {
             return true;
         }
         if (!db.transaction()) {
-            if (error) {
-                *error = db.lastError().text();
-            }
-            return false;
+            return failDb(error, db);
         }
-        if (!createAddedTables(db, error) || !db.commit()) {
+        if (!createAddedTables(db, backend, error) || !db.commit()) {
             if (error && error->isEmpty()) {
                 *error = db.lastError().text();
             }
@@ -328,13 +376,10 @@ bool upgrade(QSqlDatabase &db, QString *error)
         return true;
     }
     if (!db.transaction()) {
-        if (error) {
-            *error = db.lastError().text();
-        }
-        return false;
+        return failDb(error, db);
     }
     for (int v = found; v < kCurrentVersion; ++v) {
-        if (!upgradeStep(db, v, error)) {
+        if (!upgradeStep(db, backend, v, error)) {
             db.rollback();
             return false;
         }
@@ -349,31 +394,27 @@ bool upgrade(QSqlDatabase &db, QString *error)
     return true;
 }
 
-bool matches(QSqlDatabase &db, QString *error)
+bool matches(QSqlDatabase &db, const RegisterBackend &backend, QString *error)
 {
     for (const Table &table : kTables) {
         bool exists = false;
-        if (!tableExists(db, table.name, exists, error)) {
+        if (!tableExists(db, backend, table.name, exists, error)) {
             return false;
         }
         if (!exists) {
             return false;
         }
-        QSqlQuery query(db);
-        // PRAGMA takes no bound values; the name is one of our own constants.
-        if (!query.exec(u"PRAGMA table_info(" + table.name.toString() + u')')) {
-            return fail(error, query);
+        QStringList names;
+        if (!backend.columnNames(db, table.name, names, error)) {
+            return false;
         }
-        std::size_t position = 0;
-        while (query.next() && position < table.columns.size()) {
-            const QString name = query.value(1).toString();
-            if (name.compare(table.columns[position].name, Qt::CaseInsensitive) != 0) {
+        if (names.size() < qsizetype(table.columns.size())) {
+            return false;
+        }
+        for (std::size_t position = 0; position < table.columns.size(); ++position) {
+            if (!backend.sameName(names[qsizetype(position)], table.columns[position].name)) {
                 return false;
             }
-            ++position;
-        }
-        if (position < table.columns.size()) {
-            return false;
         }
     }
     return true;

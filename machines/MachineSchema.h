@@ -1,5 +1,7 @@
 #pragma once
 
+#include "machines/RegisterBackend.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringView>
@@ -148,11 +150,11 @@ enum : int {
 };
 }
 
-/// One column: its name and the SQLite declaration that creates it.
+/// One column: its name and its type (RegisterBackend::columnType() declares it).
 struct Column
 {
     QStringView name;
-    QStringView declaration;
+    RegisterBackend::ColumnType type;
 };
 
 /// One table with its columns in file order.
@@ -187,25 +189,34 @@ std::span<const Table> tables();
 /// read them, and the probe does not ask for them.
 std::span<const Table> addedTables();
 
+/// The CREATE TABLE statement of \a table for \a backend: names quoted in upper case.
+QString createStatement(const Table &table, const RegisterBackend &backend);
+
 /// Creates the four tables, the added tables and the meta table with the
-/// current version. All or nothing: on failure the file is left without any of them.
-bool create(QSqlDatabase &db, QString *error);
+/// current version. All or nothing: on failure the database is left without any of them.
+bool create(QSqlDatabase &db, const RegisterBackend &backend, QString *error);
 
-/// True when the file holds no table at all (a new or zero-length file).
-bool isEmpty(QSqlDatabase &db, QString *error);
+/// Creates the register when the database holds no table at all, as one
+/// transaction that other sessions creating the same register wait for;
+/// \a created tells whether this call made it. A database that holds tables
+/// is left as it is.
+bool createIfEmpty(QSqlDatabase &db, const RegisterBackend &backend, bool &created, QString *error);
 
-/// The file's schema version: 0 when it has no meta table, -1 on a read error.
-int version(QSqlDatabase &db, QString *error);
+/// True when the database holds no table at all (a new or zero-length file, an empty schema).
+bool isEmpty(QSqlDatabase &db, const RegisterBackend &backend, QString *error);
 
-/// Brings a file of an older version to kCurrentVersion: the added tables
-/// are created, the four tables of version 1 are never touched. A file of
-/// this or a newer version is left as it is; a file without a meta table
-/// keeps having none, but gets the added tables it lacks.
-bool upgrade(QSqlDatabase &db, QString *error);
+/// The database's schema version: 0 when it has no meta table, -1 on a read error.
+int version(QSqlDatabase &db, const RegisterBackend &backend, QString *error);
 
-/// True when the file holds the four tables, each with its columns at their
-/// positions (names compared without regard to case; further columns after
-/// them are allowed).
-bool matches(QSqlDatabase &db, QString *error);
+/// Brings a database of an older version to kCurrentVersion: the added
+/// tables are created, the four tables of version 1 are never touched. A
+/// database of this or a newer version is left as it is; a register without
+/// a meta table keeps having none, but gets the added tables it lacks.
+bool upgrade(QSqlDatabase &db, const RegisterBackend &backend, QString *error);
+
+/// True when the database holds the four tables, each with its columns at
+/// their positions (names compared as the engine compares them; further
+/// columns after them are allowed).
+bool matches(QSqlDatabase &db, const RegisterBackend &backend, QString *error);
 
 } // namespace MachineSchema

@@ -35,6 +35,25 @@ RegisterError RegisterError::notARegister(const QString &path)
     return {Kind::NotARegister, path, QString()};
 }
 
+RegisterError RegisterError::notARegisterServer(const QString &location, const QString &reason)
+{
+    RegisterError error {Kind::NotARegister, location, reason};
+    error.m_server = true;
+    return error;
+}
+
+RegisterError RegisterError::changedElsewhere(const QDateTime &changedAt)
+{
+    RegisterError error {Kind::ChangedElsewhere, QString(), QString()};
+    error.m_changedAt = changedAt;
+    return error;
+}
+
+RegisterError RegisterError::connectionLost(const QString &location)
+{
+    return {Kind::ConnectionLost, location, QString()};
+}
+
 RegisterError RegisterError::locked(const QString &path)
 {
     return {Kind::Locked, path, QString()};
@@ -50,6 +69,11 @@ RegisterError RegisterError::composed(const QString &text)
     return {Kind::Composed, QString(), text};
 }
 
+QString RegisterError::reason() const
+{
+    return m_reasonKey.isEmpty() ? m_detail : T(m_reasonKey);
+}
+
 QString RegisterError::text() const
 {
     switch (m_kind) {
@@ -63,11 +87,16 @@ QString RegisterError::text() const
     case Kind::OpenFailed:
         return MachineMessages::databaseOpenFailed(m_path, m_reasonKey.isEmpty() ? m_detail : T(m_reasonKey));
     case Kind::NotARegister:
-        return MachineMessages::invalidDatabase(m_path);
+        return m_server ? MachineMessages::invalidServerDatabase(m_path, m_detail)
+                        : MachineMessages::invalidDatabase(m_path);
     case Kind::Locked:
         return MachineMessages::databaseLocked(m_path);
     case Kind::MachineGone:
         return T(u"Msg.Machine.NotFound");
+    case Kind::ChangedElsewhere:
+        return T(u"Msg.Machine.ChangedElsewhere");
+    case Kind::ConnectionLost:
+        return MachineMessages::connectionLost(m_path);
     }
     return m_detail;
 }

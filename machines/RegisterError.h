@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 /// A failure of the machine register, kept as what went wrong and where
@@ -17,6 +18,8 @@ public:
         NotARegister, ///< a file the probe refused
         Locked, ///< another workstation kept the register locked for longer than the wait
         MachineGone, ///< the machine was deleted on another workstation
+        ChangedElsewhere, ///< the machine was changed on another workstation since it was read
+        ConnectionLost, ///< the register's server went away during the operation
         Composed, ///< a report another part composed already (an unwritable settings file)
     };
 
@@ -30,9 +33,15 @@ public:
     /// \a path cannot be opened for the reason of catalogue key \a reasonKey.
     static RegisterError openFailedFor(const QString &path, QStringView reasonKey);
     static RegisterError notARegister(const QString &path);
+    /// The server database \a location is no register, or cannot be reached for \a reason.
+    static RegisterError notARegisterServer(const QString &location, const QString &reason);
     /// The register \a path stayed locked by another workstation.
     static RegisterError locked(const QString &path);
     static RegisterError machineGone();
+    /// The machine's DATA_ALTERACAO is now \a changedAt, not the one read before.
+    static RegisterError changedElsewhere(const QDateTime &changedAt);
+    /// The connection to the server \a location broke; nothing of the operation was kept.
+    static RegisterError connectionLost(const QString &location);
     static RegisterError composed(const QString &text);
 
     Kind kind() const { return m_kind; }
@@ -41,6 +50,11 @@ public:
     const QString &path() const { return m_path; }
     /// The catalogue key of the reason of an OpenFailed, or empty.
     const QString &reasonKey() const { return m_reasonKey; }
+    /// For ChangedElsewhere: the change date the machine has now.
+    const QDateTime &changedAt() const { return m_changedAt; }
+
+    /// Why an OpenFailed or NotARegister failed, in the current language; may be empty.
+    QString reason() const;
 
     /// The text in the current language; empty for None.
     QString text() const;
@@ -52,4 +66,6 @@ private:
     QString m_path;
     QString m_detail; ///< the layer's text, or a composed report
     QString m_reasonKey;
+    QDateTime m_changedAt;
+    bool m_server = false; ///< NotARegister: the location is a server database
 };

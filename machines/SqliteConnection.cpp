@@ -1,5 +1,7 @@
 #include "machines/SqliteConnection.h"
 
+#include "machines/RegisterBackend.h"
+
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -37,7 +39,7 @@ int busyCallback(void *handler, int attempt)
 
 QString foldCase(QStringView text)
 {
-    return text.toString().normalized(QString::NormalizationForm_C).toCaseFolded();
+    return RegisterBackend::foldCase(text);
 }
 
 bool install(QSqlDatabase &db, const BusyHandler *onBusy, QString *error)

@@ -21,8 +21,8 @@ namespace SqliteConnection {
 /// without regard to case through it.
 inline constexpr QStringView kFoldFunction = u"VORN_FOLD";
 
-/// The folding kFoldFunction applies: Unicode canonical composition, then
-/// Unicode case folding. "PRECISÃO", "Precisão" and "precisão" fold alike.
+/// The folding kFoldFunction applies: RegisterBackend::foldCase(), the same
+/// on every engine. "PRECISÃO", "Precisão" and "precisão" fold alike.
 QString foldCase(QStringView text);
 
 /// Asked each time a statement finds the file locked by another connection;

@@ -1,12 +1,14 @@
 #include "machines/TDataModule1.h"
 
-#include "app/Clock.h"
-#include "app/IniFile.h"
-#include "app/Messages.h"
-#include "app/ProgramSettings.h"
-#include "app/SettingsKeys.h"
+#include "base/Clock.h"
+#include "base/IniFile.h"
+#include "base/Messages.h"
+#include "base/ProgramSettings.h"
+#include "base/SettingsKeys.h"
+#include "i18n/Catalogue.h"
 #include "machines/MachineSchema.h"
 #include "machines/NetworkFileSystem.h"
+#include "machines/RegisterLocation.h"
 #include "machines/SerialCodes.h"
 
 #include <QFile>
@@ -25,7 +27,7 @@ using namespace MachineSchema;
 
 namespace {
 
-/// A statement assembled from fixed text and the schema's names.
+/// A statement assembled from fixed text and quoted names.
 QString sql(std::initializer_list<QStringView> parts)
 {
     QString text;
@@ -33,6 +35,12 @@ QString sql(std::initializer_list<QStringView> parts)
         text += part;
     }
     return text;
+}
+
+/// A table or column name as both engines read it.
+QString q(QStringView name)
+{
+    return RegisterBackend::quoted(name);
 }
 
 /// A text value that is stored as text, never as NULL.
@@ -47,29 +55,28 @@ QString nextConnectionName(QStringView role)
     return u"vorn-machines-" + role.toString() + u'-' + QString::number(++counter);
 }
 
-/// \a expression with the case of its letters folded, for comparing and ordering.
-QString folded(QStringView expression)
+/// The named connection, made for \a backend's driver: a connection of
+/// another driver is closed and made anew.
+QSqlDatabase connectionFor(const QString &name, const RegisterBackend &backend)
 {
-    return sql({SqliteConnection::kFoldFunction, u"(", expression, u")"});
+    {
+        QSqlDatabase existing = QSqlDatabase::database(name, false);
+        if (existing.isValid() && existing.driverName() == backend.driverName()) {
+            existing.close();
+            return existing;
+        }
+        existing.close();
+    }
+    if (QSqlDatabase::contains(name)) {
+        QSqlDatabase::removeDatabase(name);
+    }
+    return QSqlDatabase::addDatabase(backend.driverName(), name);
 }
 
-/// The column contains the bound filter anywhere, whatever the case of its
-/// letters; "%" and "_" typed in the filter keep their wildcard meaning.
-QString likeFilter(QStringView column)
+QString parameterSelect(const RegisterBackend &backend, QStringView table, QStringView key)
 {
-    return sql({u" AND ", folded(column), u" LIKE '%' || ", folded(u"?"), u" || '%'"});
-}
-
-/// By number as text without regard to case; numbers that differ only in case,
-/// then equal numbers, keep a fixed order.
-QString orderByNumber()
-{
-    return sql({u" ORDER BY ", folded(kNumMaquina), u", ", kNumMaquina, u", ", kIdMaquina});
-}
-
-QString parameterSelect(QStringView table, QStringView key)
-{
-    return sql({u"SELECT * FROM ", table, u" WHERE ", kIdMaquina, u" = ? ORDER BY ", key, u" LIMIT 1"});
+    Q_UNUSED(backend);
+    return sql({u"SELECT * FROM ", q(table), u" WHERE ", q(kIdMaquina), u" = ? ORDER BY ", q(key), u" LIMIT 1"});
 }
 
 /// A list position for a stored code: the code itself when it is in its list, else the blank entry.
@@ -109,6 +116,7 @@ public:
             m_module.m_access = access;
             m_module.m_waiting = false;
             m_module.m_gaveUp = false;
+            m_module.m_reconnectTried = false;
         } else if (access == Access::Write) {
             m_module.m_access = Access::Write;
         }
@@ -134,10 +142,10 @@ private:
 TDataModule1::TDataModule1()
     : m_connection(nextConnectionName(u"main"))
     , m_probeConnection(nextConnectionName(u"probe"))
+    , m_backend(RegisterBackend::create(RegisterBackend::Kind::Sqlite))
     , m_busyHandler([this](int attempt) { return waitForLock(attempt); })
 {
-    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
-    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_probeConnection);
+    QSqlDatabase::addDatabase(m_backend->driverName(), m_connection);
 }
 
 TDataModule1::~TDataModule1()
@@ -145,21 +153,38 @@ TDataModule1::~TDataModule1()
     QSqlDatabase::database(m_connection, false).close();
     QSqlDatabase::database(m_probeConnection, false).close();
     QSqlDatabase::removeDatabase(m_connection);
-    QSqlDatabase::removeDatabase(m_probeConnection);
+    if (QSqlDatabase::contains(m_probeConnection)) {
+        QSqlDatabase::removeDatabase(m_probeConnection);
+    }
 }
 
-QString TDataModule1::defaultDatabasePath(const QString &programDir)
+QString TDataModule1::defaultDatabasePath(const QString &settingsDir)
 {
-    QString dir = programDir;
+    QString dir = settingsDir;
     if (!dir.isEmpty() && !dir.endsWith(u'/')) {
         dir += u'/';
     }
     return dir + u"VORNMachines.db";
 }
 
+bool TDataModule1::isServerLocation(QStringView location)
+{
+    return RegisterLocation::isServerAddress(location);
+}
+
 QSqlDatabase TDataModule1::database() const
 {
     return QSqlDatabase::database(m_connection, false);
+}
+
+QSqlDatabase TDataModule1::connection() const
+{
+    return database();
+}
+
+QString TDataModule1::displayName() const
+{
+    return m_displayName;
 }
 
 bool TDataModule1::waitForLock(int attempt)
@@ -188,29 +213,21 @@ bool TDataModule1::waitForLock(int attempt)
     return true;
 }
 
-bool TDataModule1::open(QSqlDatabase &db, const QString &path, const QString &mode)
+bool TDataModule1::openRegister(const QString &location, RegisterError &failure)
 {
-    // A URI with an explicit mode: "rw" and "ro" fail on a missing file instead of creating it.
-    const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
-    db.setDatabaseName(url.toString(QUrl::FullyEncoded) + u"?mode=" + mode);
-    db.setConnectOptions(u"QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=" + QString::number(m_lockWait.reads.count()));
-    return db.open();
-}
-
-bool TDataModule1::openRegister(const QString &path, const QString &mode, RegisterError &failure)
-{
-    QSqlDatabase db = database();
-    if (!open(db, path, mode)) {
-        failure = RegisterError::openFailed(path, db.lastError().text());
+    m_backend = RegisterBackend::forLocation(location);
+    QSqlDatabase db = connectionFor(m_connection, *m_backend);
+    if (!m_backend->open(db, location, false, failure)) {
         return false;
     }
-    if (QString reason; !SqliteConnection::install(db, &m_busyHandler, &reason)) {
-        failure = reason.isEmpty() ? RegisterError::openFailedFor(path, u"Msg.Machine.DbDriverUnsupported")
-                                   : RegisterError::openFailed(path, reason);
+    if (!m_backend->prepareSession(db, location, {&m_busyHandler, m_lockWait.reads}, failure)) {
         db.close();
         return false;
     }
-    m_path = path;
+    m_path = location;
+    m_displayName = m_backend->displayName(location);
+    m_connectionLost = false;
+    m_reconnectFailure = {};
     return true;
 }
 
@@ -222,11 +239,14 @@ bool TDataModule1::connectionFailed(const RegisterError &failure)
     return false;
 }
 
-bool TDataModule1::connectDatabase(const QString &path)
+bool TDataModule1::connectDatabase(const QString &path, bool makeEmptyServerRegister)
 {
     Operation operation(*this, Access::Write);
     disconnectDatabase();
     m_error = {};
+    if (isServerLocation(path)) {
+        return connectServer(path.trimmed(), makeEmptyServerRegister);
+    }
     if (path.trimmed().isEmpty()) {
         return connectionFailed(RegisterError::openFailedFor(path, u"Msg.Machine.DbNoPath"));
     }
@@ -237,16 +257,45 @@ bool TDataModule1::connectDatabase(const QString &path)
     if (!info.isFile() || !info.isReadable()) {
         return connectionFailed(RegisterError::openFailedFor(path, u"Msg.Machine.DbFileUnreadable"));
     }
-    if (RegisterError failure; !openRegister(path, QStringLiteral("rw"), failure)) {
+    if (RegisterError failure; !openRegister(path, failure)) {
         return connectionFailed(failure);
     }
     QSqlDatabase db = database();
     // upgrade() reads the file first, so a file that is no database fails here.
-    if (QString reason; !MachineSchema::upgrade(db, &reason)) {
+    if (QString reason; !MachineSchema::upgrade(db, *m_backend, &reason)) {
         disconnectDatabase();
         return connectionFailed(RegisterError::openFailed(path, reason));
     }
     m_networkFileSystem = NetworkFileSystem::of(path);
+    return true;
+}
+
+bool TDataModule1::connectServer(const QString &url, bool makeRegister)
+{
+    if (RegisterError failure; !openRegister(url, failure)) {
+        return connectionFailed(failure);
+    }
+    const QString shown = m_displayName;
+    QSqlDatabase db = database();
+    QString reason;
+    bool created = false;
+    // An empty database becomes a register: the first workstation pointed at it makes the tables.
+    if (makeRegister && !MachineSchema::createIfEmpty(db, *m_backend, created, &reason)) {
+        disconnectDatabase();
+        return connectionFailed(RegisterError::openFailed(shown, reason));
+    }
+    if (!created) {
+        if (!MachineSchema::matches(db, *m_backend, &reason)) {
+            disconnectDatabase();
+            return connectionFailed(reason.isEmpty()
+                                        ? RegisterError::openFailedFor(shown, u"Msg.Machine.DbNotARegister")
+                                        : RegisterError::openFailed(shown, reason));
+        }
+        if (!MachineSchema::upgrade(db, *m_backend, &reason)) {
+            disconnectDatabase();
+            return connectionFailed(RegisterError::openFailed(shown, reason));
+        }
+    }
     return true;
 }
 
@@ -255,6 +304,11 @@ bool TDataModule1::createDatabase(const QString &path)
     Operation operation(*this, Access::Write);
     disconnectDatabase();
     m_error = {};
+    if (isServerLocation(path)) {
+        // A server database is made by its administrator; connecting fills an empty one.
+        return connectionFailed(RegisterError::openFailedFor(RegisterBackend::forLocation(path)->displayName(path),
+                                                             u"Msg.Machine.DbFileExists"));
+    }
     if (m_beforeCreate) {
         m_beforeCreate(path);
     }
@@ -270,10 +324,10 @@ bool TDataModule1::createDatabase(const QString &path)
     const std::optional<FileIdentity> made = identityOf(path);
 
     RegisterError failure;
-    if (openRegister(path, QStringLiteral("rw"), failure)) {
+    if (openRegister(path, failure)) {
         QSqlDatabase db = database();
         QString reason;
-        if (MachineSchema::create(db, &reason)) {
+        if (MachineSchema::create(db, *m_backend, &reason)) {
             m_networkFileSystem = NetworkFileSystem::of(path);
             return true;
         }
@@ -297,10 +351,10 @@ bool TDataModule1::connectAtStartup(ProgramSettings &settings)
         return connectDatabase(settings.DatabasePath);
     }
 
-    const QString path = defaultDatabasePath(settings.ProgramDir);
+    const QString path = defaultDatabasePath(settings.settingsDir());
     bool connected = QFileInfo::exists(path) ? connectDatabase(path) : createDatabase(path);
     if (!connected && m_connectionFailure.reasonKey() == u"Msg.Machine.DbFileExists") {
-        // Another workstation sharing this program directory made it first: use theirs.
+        // Another workstation sharing this folder made it first: use theirs.
         connected = connectDatabase(path);
     }
     if (!connected) {
@@ -308,10 +362,10 @@ bool TDataModule1::connectAtStartup(ProgramSettings &settings)
     }
     Operation operation(*this, Access::Write);
     QSqlDatabase db = database();
-    if (QString reason; MachineSchema::isEmpty(db, &reason) || !reason.isEmpty()) {
+    if (QString reason; MachineSchema::isEmpty(db, *m_backend, &reason) || !reason.isEmpty()) {
         // A file of that name without the register (made by hand, say) gets it now.
         if (reason.isEmpty()) {
-            MachineSchema::create(db, &reason);
+            MachineSchema::create(db, *m_backend, &reason);
         }
         if (!reason.isEmpty()) {
             disconnectDatabase();
@@ -329,7 +383,10 @@ void TDataModule1::disconnectDatabase()
 {
     database().close();
     m_path.clear();
+    m_displayName.clear();
     m_networkFileSystem.clear();
+    m_connectionLost = false;
+    m_reconnectFailure = {};
 }
 
 bool TDataModule1::isConnected() const
@@ -340,10 +397,15 @@ bool TDataModule1::isConnected() const
 bool TDataModule1::probeDatabase(const QString &path)
 {
     m_error = {};
+    const std::unique_ptr<RegisterBackend> backend = RegisterBackend::forLocation(path);
+    if (backend->kind() == RegisterBackend::Kind::Postgres) {
+        return probeServer(path.trimmed(), *backend);
+    }
     bool valid = false;
     if (QFileInfo(path).isFile()) {
-        QSqlDatabase db = QSqlDatabase::database(m_probeConnection, false);
-        valid = open(db, path, QStringLiteral("ro")) && MachineSchema::matches(db, nullptr);
+        QSqlDatabase db = connectionFor(m_probeConnection, *backend);
+        RegisterError failure;
+        valid = backend->open(db, path, true, failure) && MachineSchema::matches(db, *backend, nullptr);
         db.close();
     }
     if (!valid) {
@@ -352,9 +414,39 @@ bool TDataModule1::probeDatabase(const QString &path)
     return valid;
 }
 
+bool TDataModule1::probeServer(const QString &url, const RegisterBackend &backend)
+{
+    QSqlDatabase db = connectionFor(m_probeConnection, backend);
+    RegisterError failure;
+    QString reason;
+    bool valid
+        = backend.open(db, url, true, failure) && backend.prepareSession(db, url, {nullptr, m_lockWait.reads}, failure);
+    if (valid) {
+        // An empty database passes: switching to it makes the register there.
+        valid = MachineSchema::isEmpty(db, backend, &reason) || MachineSchema::matches(db, backend, &reason);
+        if (!valid && reason.isEmpty()) {
+            reason = T(u"Msg.Machine.DbNotARegister");
+        }
+    } else {
+        reason = failure.reason();
+    }
+    db.close();
+    if (!valid) {
+        m_error = RegisterError::notARegisterServer(backend.displayName(url), reason);
+    }
+    return valid;
+}
+
 bool TDataModule1::switchDatabase(const QString &path, ProgramSettings &settings)
 {
     m_error = {};
+    if (isServerLocation(path)) {
+        // Never a password in the settings file, whatever the caller checked.
+        if (QString problem; !RegisterLocation::parse(path, &problem)) {
+            m_error = RegisterError::openFailedFor(RegisterBackend::forLocation(path)->displayName(path), problem);
+            return false;
+        }
+    }
     IniFile ini(settings.transferIniPath());
     if (!ini.writeString(SettingsKeys::kDatabaseSection, SettingsKeys::kValue, path)) {
         m_error = RegisterError::composed(Messages::unableToWrite(ini));
@@ -366,25 +458,59 @@ bool TDataModule1::switchDatabase(const QString &path, ProgramSettings &settings
 
 bool TDataModule1::failed(const QSqlError &error)
 {
-    m_error = m_gaveUp || SqliteConnection::isLockConflict(error) ? RegisterError::locked(m_path)
-                                                                  : RegisterError::layer(error.text());
+    if (m_backend->isConnectionLost(database(), error)) {
+        // Whatever the transaction had done is gone with the session. The
+        // rest of this operation runs nothing; the next one connects again.
+        database().close();
+        m_connectionLost = true;
+        m_reconnectTried = true;
+        m_reconnectFailure = {};
+        m_error = RegisterError::connectionLost(m_displayName);
+        return false;
+    }
+    m_error = m_gaveUp || m_backend->isLockConflict(error) ? RegisterError::locked(m_displayName)
+                                                           : RegisterError::layer(error.text());
     return false;
 }
 
-bool TDataModule1::run(QSqlQuery &query, const QString &statement, const QVariantList &values)
+bool TDataModule1::reconnect()
+{
+    m_reconnectTried = true;
+    const QString location = m_path;
+    RegisterError failure;
+    if (!openRegister(location, failure)) {
+        m_reconnectFailure = failure;
+        return false;
+    }
+    return true;
+}
+
+bool TDataModule1::execute(QSqlQuery &query, const QString &statement, const QVariantList &values)
 {
     m_error = {};
+    if (!isConnected() && m_connectionLost && !m_reconnectTried) {
+        reconnect();
+    }
     if (!isConnected()) {
-        m_error = RegisterError::notConnected();
+        if (m_connectionLost) {
+            m_error = m_reconnectFailure.isNone() ? RegisterError::connectionLost(m_displayName) : m_reconnectFailure;
+        } else {
+            m_error = RegisterError::notConnected();
+        }
         return false;
     }
     if (m_inWaitStep) {
         // Something the windows ran while this connection waits inside SQLite:
         // the connection cannot take another statement until the wait is over.
-        m_error = RegisterError::locked(m_path);
+        m_error = RegisterError::locked(m_displayName);
         return false;
     }
     query.setForwardOnly(true);
+    if (values.isEmpty()) {
+        // Without values nothing is bound: run as it is. The server prepares
+        // only queries and changes of rows, not BEGIN, SET or DDL.
+        return query.exec(statement) || failed(query.lastError());
+    }
     if (!query.prepare(statement)) {
         return failed(query.lastError());
     }
@@ -400,7 +526,7 @@ bool TDataModule1::run(QSqlQuery &query, const QString &statement, const QVarian
 bool TDataModule1::runStatement(QSqlQuery &query, const QString &statement, const QVariantList &values, bool write)
 {
     Operation operation(*this, write ? Access::Write : Access::Read);
-    return run(query, statement, values);
+    return execute(query, statement, values);
 }
 
 QSqlQuery TDataModule1::newQuery() const
@@ -412,7 +538,7 @@ bool TDataModule1::readMachines(const QString &statement, const QVariantList &va
 {
     rows.clear();
     QSqlQuery query(database());
-    if (!run(query, statement, values)) {
+    if (!execute(query, statement, values)) {
         return false;
     }
     while (query.next()) {
@@ -426,11 +552,27 @@ bool TDataModule1::readMachines(const QString &statement, const QVariantList &va
     return true;
 }
 
+QString TDataModule1::likeFilter(QStringView column) const
+{
+    // The column contains the bound filter anywhere, whatever the case of its
+    // letters; "%" and "_" typed in the filter keep their wildcard meaning.
+    return sql({u" AND ", m_backend->folded(q(column)), u" LIKE '%' || ", m_backend->folded(u"?"), u" || '%'",
+                m_backend->likeEscape()});
+}
+
+QString TDataModule1::orderByNumber() const
+{
+    // By number as text without regard to case; numbers that differ only in
+    // case, then equal numbers, keep a fixed order.
+    return sql({u" ORDER BY ", m_backend->codePointOrder(m_backend->folded(q(kNumMaquina))), u", ",
+                m_backend->codePointOrder(q(kNumMaquina)), u", ", q(kIdMaquina)});
+}
+
 bool TDataModule1::selectMachines(const QString &descriptionFilter, const QString &numberFilter,
                                   QList<MachineRow> &rows)
 {
     Operation operation(*this, Access::Read);
-    QString statement = sql({u"SELECT * FROM ", kMachinesTable, u" WHERE 1=1"});
+    QString statement = sql({u"SELECT * FROM ", q(kMachinesTable), u" WHERE 1=1"});
     QVariantList values;
     if (const QString filter = descriptionFilter.trimmed(); !filter.isEmpty()) {
         statement += likeFilter(kDscMaquina);
@@ -446,7 +588,7 @@ bool TDataModule1::selectMachines(const QString &descriptionFilter, const QStrin
 bool TDataModule1::selectAllMachines(QList<MachineRow> &rows)
 {
     Operation operation(*this, Access::Read);
-    return readMachines(sql({u"SELECT * FROM ", kMachinesTable}) + orderByNumber(), {}, rows);
+    return readMachines(sql({u"SELECT * FROM ", q(kMachinesTable)}) + orderByNumber(), {}, rows);
 }
 
 bool TDataModule1::selectMachine(qint64 id, std::optional<MachineRow> &row)
@@ -454,7 +596,7 @@ bool TDataModule1::selectMachine(qint64 id, std::optional<MachineRow> &row)
     Operation operation(*this, Access::Read);
     row.reset();
     QSqlQuery query(database());
-    if (!run(query, sql({u"SELECT * FROM ", kMachinesTable, u" WHERE ", kIdMaquina, u" = ?"}), {id})) {
+    if (!execute(query, sql({u"SELECT * FROM ", q(kMachinesTable), u" WHERE ", q(kIdMaquina), u" = ?"}), {id})) {
         return false;
     }
     if (query.next()) {
@@ -465,9 +607,19 @@ bool TDataModule1::selectMachine(qint64 id, std::optional<MachineRow> &row)
 
 bool TDataModule1::deleteMachine(qint64 id)
 {
-    Operation operation(*this, Access::Write);
-    QSqlQuery query(database());
-    return run(query, sql({u"DELETE FROM ", kMachinesTable, u" WHERE ", kIdMaquina, u" = ?"}), {id});
+    // A transaction of its own, so that it waits for other workstations as long as any write does.
+    return inTransaction([&] {
+        QSqlQuery query(database());
+        if (!execute(query, sql({u"DELETE FROM ", q(kMachinesTable), u" WHERE ", q(kIdMaquina), u" = ?"}), {id})) {
+            return false;
+        }
+        if (query.numRowsAffected() == 0) {
+            // Deleted on another workstation since the list was read.
+            m_error = RegisterError::machineGone();
+            return false;
+        }
+        return true;
+    });
 }
 
 bool TDataModule1::selectPathParameters(qint64 id, std::optional<PathParameters> &row)
@@ -475,7 +627,7 @@ bool TDataModule1::selectPathParameters(qint64 id, std::optional<PathParameters>
     Operation operation(*this, Access::Read);
     row.reset();
     QSqlQuery query(database());
-    if (!run(query, parameterSelect(kPathTable, kIdPath), {id})) {
+    if (!execute(query, parameterSelect(*m_backend, kPathTable, kIdPath), {id})) {
         return false;
     }
     if (query.next()) {
@@ -489,7 +641,7 @@ bool TDataModule1::selectFtpParameters(qint64 id, std::optional<FtpParameters> &
     Operation operation(*this, Access::Read);
     row.reset();
     QSqlQuery query(database());
-    if (!run(query, parameterSelect(kFtpTable, kIdFtp), {id})) {
+    if (!execute(query, parameterSelect(*m_backend, kFtpTable, kIdFtp), {id})) {
         return false;
     }
     if (query.next()) {
@@ -505,7 +657,7 @@ bool TDataModule1::selectSerialParameters(qint64 id, std::optional<SerialParamet
     Operation operation(*this, Access::Read);
     row.reset();
     QSqlQuery query(database());
-    if (!run(query, parameterSelect(kSerialTable, kIdSerial), {id})) {
+    if (!execute(query, parameterSelect(*m_backend, kSerialTable, kIdSerial), {id})) {
         return false;
     }
     if (query.next()) {
@@ -523,15 +675,20 @@ bool TDataModule1::appendMachine(const QString &number, const QString &descripti
     Operation operation(*this, Access::Write);
     const QDateTime now = Clock::now();
     QSqlQuery query(database());
-    const QString statement = sql({u"INSERT INTO ", kMachinesTable, u" (", kNumMaquina, u", ", kDscMaquina, u", ",
-                                   kTipoTransfer, u", ", kIdImagem, u", ", kDirProgramas, u", ", kDataCriacao, u", ",
-                                   kDataAlteracao, u") VALUES (?, ?, ?, ?, ?, ?, ?)"});
-    if (!run(query, statement,
-             {text(number.trimmed()), text(description.trimmed()), text(transferType.trimmed()), picture,
-              text(programsDir.trimmed()), now, now})) {
+    const QString statement
+        = sql({u"INSERT INTO ", q(kMachinesTable), u" (", q(kNumMaquina), u", ", q(kDscMaquina), u", ",
+               q(kTipoTransfer), u", ", q(kIdImagem), u", ", q(kDirProgramas), u", ", q(kDataCriacao), u", ",
+               q(kDataAlteracao), u") VALUES (?, ?, ?, ?, ?, ?, ?)", m_backend->returningKey(kIdMaquina)});
+    if (!execute(query, statement,
+                 {text(number.trimmed()), text(description.trimmed()), text(transferType.trimmed()), picture,
+                  text(programsDir.trimmed()), now, now})) {
         return false;
     }
-    newId = query.lastInsertId().toLongLong();
+    const std::optional<qint64> key = m_backend->insertedKey(query);
+    if (!key) {
+        return failed(query.lastError());
+    }
+    newId = *key;
     return true;
 }
 
@@ -540,11 +697,11 @@ bool TDataModule1::updateMachine(qint64 id, const QString &number, const QString
 {
     Operation operation(*this, Access::Write);
     QSqlQuery query(database());
-    const QString statement = sql({u"UPDATE ", kMachinesTable, u" SET ", kNumMaquina, u" = ?, ", kDscMaquina, u" = ?, ",
-                                   kTipoTransfer, u" = ?, ", kIdImagem, u" = ?, ", kDataAlteracao, u" = ?, ",
-                                   kDirProgramas, u" = ? WHERE ", kIdMaquina, u" = ?"});
-    if (!run(query, statement,
-             {text(number), text(description), text(transferType), picture, Clock::now(), text(programsDir), id})) {
+    const QString statement = sql({u"UPDATE ", q(kMachinesTable), u" SET ", q(kNumMaquina), u" = ?, ", q(kDscMaquina),
+                                   u" = ?, ", q(kTipoTransfer), u" = ?, ", q(kIdImagem), u" = ?, ", q(kDataAlteracao),
+                                   u" = ?, ", q(kDirProgramas), u" = ? WHERE ", q(kIdMaquina), u" = ?"});
+    if (!execute(query, statement,
+                 {text(number), text(description), text(transferType), picture, Clock::now(), text(programsDir), id})) {
         return false;
     }
     if (query.numRowsAffected() == 0) {
@@ -559,16 +716,18 @@ bool TDataModule1::insertPathParameters(qint64 id, const PathParameters &values)
 {
     Operation operation(*this, Access::Write);
     QSqlQuery query(database());
-    return run(query, sql({u"INSERT INTO ", kPathTable, u" (", kIdMaquina, u", ", kPathDir, u") VALUES (?, ?)"}),
-               {id, text(values.Directory)});
+    return execute(query,
+                   sql({u"INSERT INTO ", q(kPathTable), u" (", q(kIdMaquina), u", ", q(kPathDir), u") VALUES (?, ?)"}),
+                   {id, text(values.Directory)});
 }
 
 bool TDataModule1::updatePathParameters(qint64 id, const PathParameters &values)
 {
     Operation operation(*this, Access::Write);
     QSqlQuery query(database());
-    return run(query, sql({u"UPDATE ", kPathTable, u" SET ", kPathDir, u" = ? WHERE ", kIdMaquina, u" = ?"}),
-               {text(values.Directory), id});
+    return execute(query,
+                   sql({u"UPDATE ", q(kPathTable), u" SET ", q(kPathDir), u" = ? WHERE ", q(kIdMaquina), u" = ?"}),
+                   {text(values.Directory), id});
 }
 
 bool TDataModule1::insertFtpParameters(qint64 id, const FtpParameters &values)
@@ -576,9 +735,9 @@ bool TDataModule1::insertFtpParameters(qint64 id, const FtpParameters &values)
     Operation operation(*this, Access::Write);
     QSqlQuery query(database());
     const QString statement
-        = sql({u"INSERT INTO ", kFtpTable, u" (", kIdMaquina, u", ", kFtpDir, u", ", kFtpHost, u", ", kFtpUser, u", ",
-               kFtpPassword, u", ", kFtpPort, u") VALUES (?, ?, ?, ?, ?, ?)"});
-    return run(
+        = sql({u"INSERT INTO ", q(kFtpTable), u" (", q(kIdMaquina), u", ", q(kFtpDir), u", ", q(kFtpHost), u", ",
+               q(kFtpUser), u", ", q(kFtpPassword), u", ", q(kFtpPort), u") VALUES (?, ?, ?, ?, ?, ?)"});
+    return execute(
         query, statement,
         {id, text(values.Directory), text(values.Host), text(values.User), text(values.Password), text(values.Port)});
 }
@@ -587,9 +746,10 @@ bool TDataModule1::updateFtpParameters(qint64 id, const FtpParameters &values)
 {
     Operation operation(*this, Access::Write);
     QSqlQuery query(database());
-    const QString statement = sql({u"UPDATE ", kFtpTable, u" SET ", kFtpDir, u" = ?, ", kFtpHost, u" = ?, ", kFtpUser,
-                                   u" = ?, ", kFtpPassword, u" = ?, ", kFtpPort, u" = ? WHERE ", kIdMaquina, u" = ?"});
-    return run(
+    const QString statement
+        = sql({u"UPDATE ", q(kFtpTable), u" SET ", q(kFtpDir), u" = ?, ", q(kFtpHost), u" = ?, ", q(kFtpUser),
+               u" = ?, ", q(kFtpPassword), u" = ?, ", q(kFtpPort), u" = ? WHERE ", q(kIdMaquina), u" = ?"});
+    return execute(
         query, statement,
         {text(values.Directory), text(values.Host), text(values.User), text(values.Password), text(values.Port), id});
 }
@@ -598,12 +758,13 @@ bool TDataModule1::insertSerialParameters(qint64 id, const SerialParameters &val
 {
     Operation operation(*this, Access::Write);
     QSqlQuery query(database());
-    const QString statement = sql({u"INSERT INTO ", kSerialTable, u" (", kIdMaquina, u", ", kSerialVelocidade, u", ",
-                                   kSerialBitDados, u", ", kSerialParidade, u", ", kSerialBitParada, u", ", kSerialCrLf,
-                                   u", ", kSerialFluxo, u", ", kSerialPorta, u") VALUES (?, ?, ?, ?, ?, ?, ?, ?)"});
-    return run(query, statement,
-               {id, values.Speed, values.DataBits, values.Parity, values.StopBits, values.CrLf, values.Flow,
-                text(values.Port)});
+    const QString statement
+        = sql({u"INSERT INTO ", q(kSerialTable), u" (", q(kIdMaquina), u", ", q(kSerialVelocidade), u", ",
+               q(kSerialBitDados), u", ", q(kSerialParidade), u", ", q(kSerialBitParada), u", ", q(kSerialCrLf), u", ",
+               q(kSerialFluxo), u", ", q(kSerialPorta), u") VALUES (?, ?, ?, ?, ?, ?, ?, ?)"});
+    return execute(query, statement,
+                   {id, values.Speed, values.DataBits, values.Parity, values.StopBits, values.CrLf, values.Flow,
+                    text(values.Port)});
 }
 
 bool TDataModule1::updateSerialParameters(qint64 id, const SerialParameters &values)
@@ -611,32 +772,36 @@ bool TDataModule1::updateSerialParameters(qint64 id, const SerialParameters &val
     Operation operation(*this, Access::Write);
     QSqlQuery query(database());
     const QString statement
-        = sql({u"UPDATE ", kSerialTable, u" SET ", kSerialVelocidade, u" = ?, ", kSerialBitDados, u" = ?, ",
-               kSerialParidade, u" = ?, ", kSerialBitParada, u" = ?, ", kSerialCrLf, u" = ?, ", kSerialFluxo, u" = ?, ",
-               kSerialPorta, u" = ? WHERE ", kIdMaquina, u" = ?"});
-    return run(query, statement,
-               {values.Speed, values.DataBits, values.Parity, values.StopBits, values.CrLf, values.Flow,
-                text(values.Port), id});
+        = sql({u"UPDATE ", q(kSerialTable), u" SET ", q(kSerialVelocidade), u" = ?, ", q(kSerialBitDados), u" = ?, ",
+               q(kSerialParidade), u" = ?, ", q(kSerialBitParada), u" = ?, ", q(kSerialCrLf), u" = ?, ",
+               q(kSerialFluxo), u" = ?, ", q(kSerialPorta), u" = ? WHERE ", q(kIdMaquina), u" = ?"});
+    return execute(query, statement,
+                   {values.Speed, values.DataBits, values.Parity, values.StopBits, values.CrLf, values.Flow,
+                    text(values.Port), id});
 }
 
 bool TDataModule1::inTransaction(const std::function<bool()> &statements)
 {
     Operation operation(*this, Access::Write);
-    const auto control = [this](QStringView statement) {
+    const auto control = [this](const QString &statement) {
         QSqlQuery query(database());
-        return run(query, statement.toString(), {});
+        return execute(query, statement, {});
     };
-    // IMMEDIATE takes the write lock before the first statement: a transaction
-    // that began as a reader could find another writer ahead of it halfway and
-    // could then neither wait nor go on.
-    if (!control(u"BEGIN IMMEDIATE")) {
+    const QStringList begin = m_backend->beginWrite(m_lockWait.writes);
+    if (!control(begin.first())) {
         return false;
     }
-    if (statements() && control(u"COMMIT")) {
+    bool ok = true;
+    for (qsizetype i = 1; ok && i < begin.size(); ++i) {
+        ok = control(begin[i]);
+    }
+    if (ok && statements() && control(QStringLiteral("COMMIT"))) {
         return true;
     }
     const RegisterError error = m_error;
-    control(u"ROLLBACK");
+    if (isConnected()) {
+        control(QStringLiteral("ROLLBACK"));
+    }
     m_error = error;
     return false;
 }
@@ -673,9 +838,35 @@ bool TDataModule1::appendMachineWithParameters(const MachineForm &form, qint64 &
     return true;
 }
 
-bool TDataModule1::saveMachine(qint64 id, const MachineForm &form)
+bool TDataModule1::saveMachine(qint64 id, const MachineForm &form, const std::optional<QDateTime> &readChange)
 {
-    return inTransaction([&] { return updateMachineWithParameters(id, form); });
+    return inTransaction(
+        [&] { return (!readChange || unchangedSince(id, *readChange)) && updateMachineWithParameters(id, form); });
+}
+
+bool TDataModule1::unchangedSince(qint64 id, const QDateTime &readChange)
+{
+    // Inside the write transaction, with the row locked: nobody can change it
+    // between this look and the update.
+    QSqlQuery query(database());
+    if (!execute(query,
+                 sql({u"SELECT ", q(kDataAlteracao), u" FROM ", q(kMachinesTable), u" WHERE ", q(kIdMaquina), u" = ?",
+                      m_backend->lockRow()}),
+                 {id})) {
+        return false;
+    }
+    if (!query.next()) {
+        m_error = query.lastError().isValid() ? RegisterError::layer(query.lastError().text())
+                                              : RegisterError::machineGone();
+        return false;
+    }
+    const QDateTime current = query.value(0).toDateTime();
+    query.finish();
+    if (current != readChange) {
+        m_error = RegisterError::changedElsewhere(current);
+        return false;
+    }
+    return true;
 }
 
 bool TDataModule1::updateMachineWithParameters(qint64 id, const MachineForm &form)
@@ -715,17 +906,23 @@ bool TDataModule1::updateMachineWithParameters(qint64 id, const MachineForm &for
     return true;
 }
 
-bool TDataModule1::readMachineForm(qint64 id, MachineForm &form)
+bool TDataModule1::readMachineForm(qint64 id, MachineForm &form, QDateTime *changedAt)
 {
     Operation operation(*this, Access::Read);
     using namespace SerialCodes;
     form = MachineForm {};
+    if (changedAt) {
+        *changedAt = QDateTime();
+    }
     std::optional<MachineRow> row;
     if (!selectMachine(id, row)) {
         return false;
     }
     if (!row) {
         return true;
+    }
+    if (changedAt) {
+        *changedAt = row->Changed;
     }
     form.Number = row->Number;
     form.Description = row->Description;

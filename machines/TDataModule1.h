@@ -3,6 +3,7 @@
 #include "machines/CurrentMachine.h"
 #include "machines/MachineForm.h"
 #include "machines/MachineRow.h"
+#include "machines/RegisterBackend.h"
 #include "machines/RegisterError.h"
 #include "machines/SqliteConnection.h"
 #include "machines/TransferParameters.h"
@@ -15,6 +16,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QSqlDatabase;
@@ -23,16 +25,21 @@ class QSqlError;
 struct ProgramSettings;
 
 /// The machine register's database access: owns the connection to the
-/// machine database (an SQLite file that several workstations may share) and
-/// runs every statement of the register. The program creates one, named
-/// DataModule1, right after the main window; each instance has connections of
-/// its own, so several can be open at once.
+/// machine database and runs every statement of the register. The database is
+/// an SQLite file that several workstations may share, or a PostgreSQL
+/// database on a server (the location is then a postgresql:// URL); the
+/// statements are the same on both, the differences live in RegisterBackend.
+/// The program creates one, named DataModule1, right after the main window;
+/// each instance has connections of its own, so several can be open at once.
 ///
 /// Every value reaches a statement as a bound parameter. Each operation
 /// returns false on failure and describes it in error() (errorString() in the
 /// current language). An operation that finds the register locked by another
-/// workstation waits for it in steps (see LockWait) and then fails as Locked.
-/// The register window's writes run in one transaction each: all or nothing.
+/// workstation waits for it (SQLite in steps, see LockWait; PostgreSQL in the
+/// server up to the same limits) and then fails as Locked. The register
+/// window's writes run in one transaction each: all or nothing. A server
+/// connection that breaks fails the operation as ConnectionLost; the next
+/// operation connects again.
 class TDataModule1
 {
 public:
@@ -67,8 +74,11 @@ public:
     /// which another workstation may make the same file. Tests stand a peer in there.
     void setBeforeCreateHook(std::function<void(const QString &path)> hook) { m_beforeCreate = std::move(hook); }
 
-    /// The file a fresh installation uses: \a programDir + "VORNMachines.db".
-    static QString defaultDatabasePath(const QString &programDir);
+    /// The file a fresh installation uses: "VORNMachines.db" in \a settingsDir,
+    /// the folder of the settings files (ProgramSettings::settingsDir()).
+    static QString defaultDatabasePath(const QString &settingsDir);
+    /// True when \a location is a server URL ("postgresql://…") rather than a file.
+    static bool isServerLocation(QStringView location);
 
     // --- Connection ----------------------------------------------------
 
@@ -81,8 +91,11 @@ public:
 
     /// Opens an existing database file; never creates one. A missing or
     /// unreadable file fails with a text naming the path and the reason, and
-    /// the connection stays closed.
-    bool connectDatabase(const QString &path);
+    /// the connection stays closed. A server URL connects to that database:
+    /// an empty one gets the register's tables when \a makeEmptyServerRegister
+    /// (two workstations doing so at once make them once) and is refused
+    /// otherwise; one holding other tables is refused.
+    bool connectDatabase(const QString &path, bool makeEmptyServerRegister = true);
 
     /// Creates a new database file holding the empty register. The file is
     /// made exclusively: when it exists, or appears meanwhile, nothing is
@@ -92,8 +105,10 @@ public:
 
     void disconnectDatabase();
     bool isConnected() const;
-    /// The path of the open database, empty when closed.
+    /// The path or URL of the open database, empty when closed.
     QString databasePath() const { return m_path; }
+    /// The open database as messages name it (a URL without a password).
+    QString displayName() const;
     /// The network file system the open database lies on ("NFS", "CIFS/SMB", …),
     /// empty when it is local or none is open.
     QString networkFileSystem() const { return m_networkFileSystem; }
@@ -101,7 +116,9 @@ public:
     /// Checks a candidate file on a connection of its own: true only for an
     /// SQLite database holding the four tables with their columns. Otherwise
     /// errorString() is the invalid-database message naming \a path. The
-    /// file is opened read-only and never created.
+    /// file is opened read-only and never created. A server URL passes when
+    /// its database holds the register or nothing at all; otherwise the
+    /// message names the database and why (unreachable, refused, other tables).
     bool probeDatabase(const QString &path);
 
     /// Switches to another database file (probe it first): writes \a path to
@@ -129,7 +146,8 @@ public:
     bool selectAllMachines(QList<MachineRow> &rows);
     /// One machine by identifier; \a row is empty when there is none.
     bool selectMachine(qint64 id, std::optional<MachineRow> &row);
-    /// Deletes a machine's row; its parameter rows stay.
+    /// Deletes a machine's row; its parameter rows stay. Fails as MachineGone
+    /// when the machine is no longer there (deleted on another workstation).
     bool deleteMachine(qint64 id);
 
     /// The machine's parameter row in one table; empty when there is none.
@@ -164,14 +182,20 @@ public:
     /// typed, then the parameter row of its type, updated when the machine has
     /// one in that table and inserted otherwise. Rows in the other parameter
     /// tables stay as they are. The rows are written together or not at all.
-    bool saveMachine(qint64 id, const MachineForm &form);
+    /// With \a readChange (the DATA_ALTERACAO read when the machine was
+    /// opened), a machine whose change date differs now was changed on another
+    /// workstation meanwhile: nothing is written and the failure is
+    /// ChangedElsewhere, carrying the date it has now (save with that one to
+    /// replace it after all).
+    bool saveMachine(qint64 id, const MachineForm &form, const std::optional<QDateTime> &readChange = std::nullopt);
 
     /// Fills a form from machine \a id and its parameter row: the type list
     /// from the code ("DIRREDE" shows as network directory, an unknown code as
     /// blank), list positions from the codes (a code outside its list, or a
     /// port name not in it, leaves the blank entry). A missing row gives an
-    /// empty form, a missing parameter row empty parameters.
-    bool readMachineForm(qint64 id, MachineForm &form);
+    /// empty form, a missing parameter row empty parameters. \a changedAt, when
+    /// given, receives the machine's DATA_ALTERACAO (invalid when it has none).
+    bool readMachineForm(qint64 id, MachineForm &form, QDateTime *changedAt = nullptr);
 
     /// Reads the parameters of the machine's transfer type into \a machine
     /// (MachineDir, the FTP fields or the serial fields, codes as decimal
@@ -179,19 +203,29 @@ public:
     /// nothing.
     bool readTransferParameters(CurrentMachine &machine);
 
-    // --- The register's other tables ---------------------------------------
+    // --- For stores that keep their tables in the register ----------------
 
+    /// The engine of the open register: DDL types, quoting and the statement
+    /// pieces that differ between SQLite and PostgreSQL.
+    const RegisterBackend &backend() const { return *m_backend; }
+    /// The register's connection; run statements through execute().
+    QSqlDatabase connection() const;
+    /// Prepares and runs \a statement on \a query (made on connection()) with
+    /// \a values bound in order. On failure error() says why: Locked,
+    /// ConnectionLost (the next operation reconnects) or the layer's text.
+    bool execute(QSqlQuery &query, const QString &statement, const QVariantList &values);
+    /// Runs \a statements as one write transaction: all of their changes or
+    /// none. The write lock is taken first, waiting for other workstations; a
+    /// transaction that cannot begin runs nothing.
+    bool inTransaction(const std::function<bool()> &statements);
     /// Runs one statement of a store of the register's other tables (the DNC
-    /// line profiles, the transfer log) on this connection, with the same
-    /// lock waits and failure reports as the register's own statements: false
-    /// on failure, described in error(). \a write marks a statement that
-    /// changes the file (it may wait longer for a lock). Values are bound in order.
+    /// line profiles, the transfer log) as an operation of its own, with the
+    /// same lock waits and failure reports as the register's own statements:
+    /// false on failure, described in error(). \a write marks a statement that
+    /// changes the register (it may wait longer for a lock).
     bool runStatement(QSqlQuery &query, const QString &statement, const QVariantList &values, bool write);
-    /// A query object on this connection, for runStatement().
+    /// A query object on this connection, for runStatement() and execute().
     QSqlQuery newQuery() const;
-    /// Runs \a statements (each through runStatement()) as one transaction:
-    /// all of their changes or none.
-    bool runTransaction(const std::function<bool()> &statements) { return inTransaction(statements); }
 
 private:
     enum class Access { Read, Write };
@@ -200,12 +234,19 @@ private:
     class Operation;
 
     QSqlDatabase database() const;
-    bool open(QSqlDatabase &db, const QString &path, const QString &mode);
-    /// Opens the main connection to \a path and prepares it for the register's statements.
-    bool openRegister(const QString &path, const QString &mode, RegisterError &failure);
-    bool run(QSqlQuery &query, const QString &sql, const QVariantList &values);
-    /// Describes the failure of a statement: a lock conflict or the layer's text.
+    /// Opens the main connection to \a location and prepares it for the register's statements.
+    bool openRegister(const QString &location, RegisterError &failure);
+    bool connectServer(const QString &url, bool makeRegister);
+    bool probeServer(const QString &url, const RegisterBackend &backend);
+    /// Opens the lost connection again, once per operation.
+    bool reconnect();
+    /// Describes the failure of a statement: a lost connection, a lock conflict or the layer's text.
     bool failed(const QSqlError &error);
+    QString likeFilter(QStringView column) const;
+    QString orderByNumber() const;
+    /// Inside a write transaction: false (ChangedElsewhere, MachineGone) unless
+    /// machine \a id still has the change date \a readChange; its row stays locked.
+    bool unchangedSince(qint64 id, const QDateTime &readChange);
     /// Fails a connection with \a failure.
     bool connectionFailed(const RegisterError &failure);
     /// Asked by SQLite while a statement finds the register locked.
@@ -213,14 +254,12 @@ private:
     bool readMachines(const QString &sql, const QVariantList &values, QList<MachineRow> &rows);
     bool appendMachineWithParameters(const MachineForm &form, qint64 &newId);
     bool updateMachineWithParameters(qint64 id, const MachineForm &form);
-    /// Runs \a statements as one transaction: all of their changes or none. The
-    /// write lock is taken first, waiting for other workstations; a transaction
-    /// that cannot begin runs nothing.
-    bool inTransaction(const std::function<bool()> &statements);
 
     QString m_connection;
     QString m_probeConnection;
+    std::unique_ptr<RegisterBackend> m_backend;
     QString m_path;
+    QString m_displayName;
     QString m_networkFileSystem;
     RegisterError m_error;
     RegisterError m_connectionFailure;
@@ -233,6 +272,9 @@ private:
     bool m_waiting = false; ///< the current operation has found the register locked
     bool m_gaveUp = false; ///< and has waited as long as it may
     bool m_inWaitStep = false; ///< the windows are running their step of a wait
+    bool m_connectionLost = false; ///< the server connection broke; the next operation reconnects
+    bool m_reconnectTried = false; ///< this operation already tried (or must not try) to reconnect
+    RegisterError m_reconnectFailure;
     QElapsedTimer m_waitClock;
     std::function<void(const QString &)> m_beforeCreate;
 };

@@ -1,19 +1,20 @@
 #include "machines/TForm_Maquinas.h"
 
-#include "app/HelpPages.h"
-#include "app/MessageBoxes.h"
-#include "app/NamedControls.h"
-#include "app/ProgramSettings.h"
-#include "app/Ribbon.h"
-#include "app/UserDialogs.h"
-#include "app/WaitCursor.h"
-#include "app/WindowPlacement.h"
+#include "base/ProgramSettings.h"
 #include "i18n/Catalogue.h"
 #include "machines/CommunicationTests.h"
 #include "machines/MachineMessages.h"
 #include "machines/SerialCodes.h"
 #include "machines/TDataModule1.h"
 #include "machines/TForm_Imagens.h"
+#include "widgets/HelpPages.h"
+#include "widgets/MessageBoxes.h"
+#include "widgets/NamedControls.h"
+#include "widgets/Ribbon.h"
+#include "widgets/UserDialogs.h"
+#include "widgets/WaitCursor.h"
+#include "widgets/WindowPlacement.h"
+#include "widgets/Workbench.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -76,18 +77,12 @@ QString plainCaption(const QLabel *label)
 
 } // namespace
 
-TForm_Maquinas::TForm_Maquinas(TDataModule1 &dataModule, const ProgramSettings &settings, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+TForm_Maquinas::TForm_Maquinas(Workbench &workbench, TDataModule1 &dataModule)
+    : FixedDialog(workbench, QStringLiteral("Form_Maquinas"),
+                  QStringLiteral("VORN Transfer - Vs.2.3.0 - Cadastrar Máquinas"), QStringLiteral("func04.html"))
     , m_dataModule(dataModule)
-    , m_settings(settings)
     , m_testPort(SerialFlow::Software)
-    , m_ribbon(new Ribbon(QStringLiteral("Ribbon1"), this))
 {
-    setObjectName(QStringLiteral("Form_Maquinas"));
-    setWindowTitle(QStringLiteral("Form_Maquinas"));
-    m_ribbon->setCaption(QStringLiteral("VORN Transfer - Vs.2.3.0 - Cadastrar Máquinas"));
-    connect(m_ribbon, &Ribbon::helpRequested, this,
-            [this] { HelpPages::open(m_settings.HelpDir, QStringLiteral("func04.html")); });
 
     // The machine itself.
     auto *data = new QGroupBox(QStringLiteral(" Dados "), this);
@@ -248,7 +243,7 @@ TForm_Maquinas::TForm_Maquinas(TDataModule1 &dataModule, const ProgramSettings &
     top->addWidget(panel);
     auto *column = new QVBoxLayout(this);
     column->setSizeConstraint(QLayout::SetFixedSize);
-    column->addWidget(m_ribbon);
+    column->addWidget(ribbon());
     column->addLayout(top);
     column->addWidget(m_pages);
     column->addLayout(buttons);
@@ -276,16 +271,15 @@ TForm_Maquinas::~TForm_Maquinas() = default;
 bool TForm_Maquinas::prepare(Mode mode, qint64 machineId)
 {
     m_mode = mode;
-    setWindowState(Qt::WindowNoState);
     switch (mode) {
     case Mode::Register:
-        m_ribbon->setCaption(T(u"Form_Maquinas.Ribbon1"));
+        ribbon()->setCaption(T(u"Form_Maquinas.Ribbon1"));
         break;
     case Mode::Edit:
-        m_ribbon->setCaption(T(u"Form_Maquinas.Ribbon1.Edit"));
+        ribbon()->setCaption(T(u"Form_Maquinas.Ribbon1.Edit"));
         break;
     case Mode::View:
-        m_ribbon->setCaption(T(u"Form_Maquinas.Ribbon1.View"));
+        ribbon()->setCaption(T(u"Form_Maquinas.Ribbon1.View"));
         break;
     }
     m_register->setEnabled(mode == Mode::Register);
@@ -316,7 +310,7 @@ bool TForm_Maquinas::showModal(Mode mode, qint64 machineId)
     if (!prepare(mode, machineId)) {
         return false;
     }
-    centre();
+    placeForShowing();
     return exec() == QDialog::Accepted;
 }
 
@@ -362,7 +356,7 @@ void TForm_Maquinas::FUNC_Liberar_Campos_Maquinas()
 bool TForm_Maquinas::FUNC_Listar_BD_Maquinas(qint64 id)
 {
     MachineForm values;
-    if (!m_dataModule.readMachineForm(id, values)) {
+    if (!m_dataModule.readMachineForm(id, values, &m_readChange)) {
         return false;
     }
     m_number->setText(values.Number);
@@ -438,13 +432,25 @@ void TForm_Maquinas::BitBtn2Click()
     if (!m_change->isEnabled() || !validated() || !stillRegistered(m_editedMachineId)) {
         return;
     }
-    WaitCursor wait;
     const MachineForm values = form();
-    const bool ok = m_dataModule.saveMachine(m_editedMachineId, values);
-    wait.restore();
-    if (!ok) {
-        MessageBoxes::showStandardError(this, m_dataModule.errorString());
-        return;
+    for (;;) {
+        WaitCursor wait;
+        const bool ok = m_dataModule.saveMachine(m_editedMachineId, values, m_readChange);
+        wait.restore();
+        if (ok) {
+            break;
+        }
+        const RegisterError &error = m_dataModule.error();
+        if (error.kind() != RegisterError::Kind::ChangedElsewhere) {
+            MessageBoxes::showStandardError(this, error.text());
+            return;
+        }
+        // Another workstation saved the machine since it was opened here: its
+        // data goes only when the user says so; No keeps the window as it is.
+        if (!MessageBoxes::ask(this, error.text())) {
+            return;
+        }
+        m_readChange = error.changedAt();
     }
     saved(MachineMessages::edited(values.Description));
 }
@@ -511,7 +517,7 @@ void TForm_Maquinas::Button1Click()
 void TForm_Maquinas::Button2Click()
 {
     runTest(m_testSerialButton,
-            [this] { return testSerialCommunication(form(), m_testPort, m_settings.transferIniPath()); });
+            [this] { return testSerialCommunication(form(), m_testPort, m_workbench.settings().transferIniPath()); });
 }
 
 void TForm_Maquinas::Button3Click()
@@ -641,15 +647,4 @@ void TForm_Maquinas::focusField(MachineField field)
         }
     }
     widget->setFocus(Qt::OtherFocusReason);
-}
-
-void TForm_Maquinas::centre()
-{
-    WindowPlacement::centreOnScreen(this, parentWidget());
-}
-
-void TForm_Maquinas::changeEvent(QEvent *event)
-{
-    QDialog::changeEvent(event);
-    WindowPlacement::returnFromMaximised(this, event, [this] { centre(); });
 }

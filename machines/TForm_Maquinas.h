@@ -3,8 +3,9 @@
 #include "machines/MachineForm.h"
 #include "transfer/FtpClient.h"
 #include "transfer/SerialLine.h"
+#include "widgets/FixedDialog.h"
 
-#include <QDialog>
+#include <QDateTime>
 
 #include <array>
 
@@ -15,6 +16,7 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class Ribbon;
+class Workbench;
 class TDataModule1;
 struct ProgramSettings;
 
@@ -22,7 +24,7 @@ struct ProgramSettings;
 /// one or shows one read-only, with a test of the communication on each
 /// parameter page. The main window prepares it for one of the three modes and
 /// shows it modally; a successful save emits machineSaved() and closes it.
-class TForm_Maquinas : public QDialog
+class TForm_Maquinas : public FixedDialog
 {
     Q_OBJECT
 
@@ -31,7 +33,7 @@ public:
 
     /// \a settings gives the help directory and the settings file that maps
     /// port names to devices; both are read when used.
-    TForm_Maquinas(TDataModule1 &dataModule, const ProgramSettings &settings, QWidget *parent = nullptr);
+    TForm_Maquinas(Workbench &workbench, TDataModule1 &dataModule);
     ~TForm_Maquinas() override;
 
     /// Clears the window, sets its caption, buttons and locks for \a mode and,
@@ -68,7 +70,9 @@ public:
     /// and closes. A failed check or database error keeps the window open.
     void BitBtn1Click();
     /// "Ch&ange": validates and saves over the edited machine, reports and closes.
-    /// A machine deleted meanwhile is reported and nothing is written.
+    /// A machine deleted meanwhile is reported and nothing is written; one
+    /// changed on another workstation since it was read is replaced only when
+    /// the user answers the question with Yes.
     void BitBtn2Click();
     /// Program directory and machine directory pickers.
     void BitBtn4Click();
@@ -86,9 +90,6 @@ Q_SIGNALS:
     /// A machine was registered or changed; emitted before the window closes.
     void machineSaved();
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
     void ComboBox1Change();
     void ComboBox2Change();
@@ -105,16 +106,14 @@ private:
     void pickFolder(const QLabel *caption, QLineEdit *field);
     /// Runs one communication test with its button disabled and the wait cursor.
     template<typename Test> void runTest(QPushButton *button, Test test);
-    void centre();
 
     TDataModule1 &m_dataModule;
-    const ProgramSettings &m_settings;
     Mode m_mode = Mode::Register;
     qint64 m_editedMachineId = 0;
+    QDateTime m_readChange; ///< DATA_ALTERACAO of the edited machine when it was read
     SerialLine m_testPort;
     FtpClient m_testFtp;
 
-    Ribbon *m_ribbon;
     QLineEdit *m_number; // Edit1
     QLineEdit *m_description; // Edit2
     QLineEdit *m_machineDir; // Edit3

@@ -1,14 +1,13 @@
 #include "machines/TForm_Selecionar_Maquina.h"
 
-#include "app/HelpPages.h"
-#include "app/MessageBoxes.h"
-#include "app/Ribbon.h"
-#include "app/TForm_Main.h"
-#include "app/WindowPlacement.h"
 #include "i18n/ApplyLanguage.h"
 #include "i18n/Catalogue.h"
 #include "machines/MachinePanelList.h"
 #include "machines/MachineRegister.h"
+#include "widgets/HelpPages.h"
+#include "widgets/MessageBoxes.h"
+#include "widgets/Ribbon.h"
+#include "widgets/WindowPlacement.h"
 
 #include <QEvent>
 #include <QGroupBox>
@@ -19,18 +18,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-TForm_Selecionar_Maquina::TForm_Selecionar_Maquina(TForm_Main &main, MachineRegister &machines)
-    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-    , m_main(main)
+TForm_Selecionar_Maquina::TForm_Selecionar_Maquina(Workbench &workbench, MachineRegister &machines)
+    : FixedDialog(workbench, QStringLiteral("Form_Selecionar_Maquina"),
+                  QStringLiteral("VORN Transfer - Vs.2.3.0 - Selecionar Máquina"), QStringLiteral("func03.1.html"))
     , m_machines(machines)
-    , m_ribbon(new Ribbon(QStringLiteral("Ribbon1"), this))
     , m_list(nullptr)
 {
-    setObjectName(QStringLiteral("Form_Selecionar_Maquina"));
-    setWindowTitle(QStringLiteral("Form_Selecionar_Maquina"));
-    m_ribbon->setCaption(QStringLiteral("VORN Transfer - Vs.2.3.0 - Selecionar Máquina"));
-    connect(m_ribbon, &Ribbon::helpRequested, this,
-            [this] { HelpPages::open(m_main.settings.HelpDir, QStringLiteral("func03.1.html")); });
 
     auto *group = new QGroupBox(QStringLiteral(" Selecionar Máquina "), this);
     group->setObjectName(QStringLiteral("GroupBox1"));
@@ -55,7 +48,7 @@ TForm_Selecionar_Maquina::TForm_Selecionar_Maquina(TForm_Main &main, MachineRegi
     buttons->addWidget(cancel);
 
     auto *column = new QVBoxLayout(this);
-    column->addWidget(m_ribbon);
+    column->addWidget(ribbon());
     column->addWidget(group, 1);
     column->addLayout(buttons);
     adjustSize();
@@ -70,12 +63,11 @@ void TForm_Selecionar_Maquina::open()
 
 bool TForm_Selecionar_Maquina::prepare()
 {
-    setWindowState(Qt::WindowNoState);
-    m_ribbon->setCaption(T(u"Form_Selecionar_Maquina.Ribbon1"));
+    ribbon()->setCaption(T(u"Form_Selecionar_Maquina.Ribbon1"));
     const bool read = m_machines.FUNC_Listar_ALL_Maquinas();
     m_list->setMachines(m_machines.chooserRows());
     m_list->setFocus();
-    WindowPlacement::centreOnScreen(this, &m_main);
+    placeForShowing();
     return read;
 }
 
@@ -88,10 +80,4 @@ void TForm_Selecionar_Maquina::BitBtn1Click()
     }
     m_machines.FUNC_Selecionar_Maquina(row);
     accept();
-}
-
-void TForm_Selecionar_Maquina::changeEvent(QEvent *event)
-{
-    QDialog::changeEvent(event);
-    WindowPlacement::returnFromMaximised(this, event, [this] { WindowPlacement::centreOnScreen(this, &m_main); });
 }

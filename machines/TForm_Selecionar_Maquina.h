@@ -1,20 +1,19 @@
 #pragma once
 
-#include <QDialog>
+#include "widgets/FixedDialog.h"
 
 class MachinePanelList;
 class MachineRegister;
-class Ribbon;
-class TForm_Main;
+class Workbench;
 
 /// The machine chooser: every machine by number, four panels in view; the
 /// chosen one becomes the current machine.
-class TForm_Selecionar_Maquina : public QDialog
+class TForm_Selecionar_Maquina : public FixedDialog
 {
     Q_OBJECT
 
 public:
-    TForm_Selecionar_Maquina(TForm_Main &main, MachineRegister &machines);
+    TForm_Selecionar_Maquina(Workbench &workbench, MachineRegister &machines);
 
     /// The "Selecionar Máquina" button: prepare() and, when the list could be
     /// read, show modally.
@@ -32,12 +31,7 @@ public:
 
     MachinePanelList *list() const { return m_list; }
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
-    TForm_Main &m_main;
     MachineRegister &m_machines;
-    Ribbon *m_ribbon;
     MachinePanelList *m_list;
 };

@@ -18,4 +18,25 @@ if [ -n "$found" ]; then
     status=1
 fi
 
+# Every file as the root .clang-format lays it out (scripts/format.sh, or the
+# build's "format" target, puts them right).
+if command -v clang-format >/dev/null 2>&1; then
+    unformatted=$(sources | while read -r file; do
+        clang-format --dry-run --Werror "$file" >/dev/null 2>&1 || echo "$file"
+    done)
+    if [ -n "$unformatted" ]; then
+        echo "Not formatted as .clang-format says (run scripts/format.sh):"
+        echo "$unformatted"
+        status=1
+    fi
+else
+    echo "clang-format is missing (scripts/setup.sh installs it)"
+    status=1
+fi
+
+# How the folders include each other.
+if ! /usr/bin/python3 scripts/check-includes.py; then
+    status=1
+fi
+
 exit $status

@@ -4,13 +4,15 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config clang-format python3
   qt6-base-dev qt6-base-dev-tools libqscintilla2-qt6-dev qt6-serialport-dev
-  qt6-svg-dev libqt6svg6 libqt6sql6-sqlite libsqlite3-dev libgl-dev libcurl4-openssl-dev
+  qt6-svg-dev libqt6svg6 libqt6sql6-sqlite libqt6sql6-psql libsqlite3-dev libgl-dev libcurl4-openssl-dev
   googletest libgtest-dev
   socat python3-pyftpdlib mawk
+  postgresql
   xvfb xauth x11-utils
   fonts-dejavu-core adwaita-icon-theme
+  desktop-file-utils shared-mime-info dpkg-dev file
 )
 
 missing=()

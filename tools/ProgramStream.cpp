@@ -1,6 +1,6 @@
 #include "tools/ProgramStream.h"
 
-#include "app/Cp1252.h"
+#include "base/Cp1252.h"
 #include "tools/ShortCopy.h"
 
 #include <QIODevice>

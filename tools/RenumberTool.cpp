@@ -31,8 +31,8 @@ ToolPlan RenumberTool::plan(const RenumberOptions &options)
 {
     RenumberOptions effective = options;
     effective.digits = std::clamp(options.digits, 0, kMaxDigits);
-    effective.start = std::clamp(options.start, 0, kMaxSpinValue);
-    effective.increment = std::clamp(options.increment, 1, kMaxSpinValue);
+    effective.start = std::clamp(options.start, 0, kToolFieldLimit);
+    effective.increment = std::clamp(options.increment, 1, kToolFieldLimit);
 
     ToolPlan plan;
     plan.reading = LineReading::UntrimmedSkippingBlank;

@@ -20,7 +20,6 @@ public:
     /// The largest digit count.
     static constexpr int kMaxDigits = 9;
     /// The largest start value and increment.
-    static constexpr int kMaxSpinValue = 100000000;
 
     /// The tool made ready from \a options. Options outside their limits
     /// are taken at the nearest limit.

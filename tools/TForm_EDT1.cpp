@@ -4,8 +4,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-TForm_EDT1::TForm_EDT1(TForm_Main &main)
-    : ToolWindow(main,
+TForm_EDT1::TForm_EDT1(Workbench &workbench)
+    : ToolWindow(workbench,
                  {QStringLiteral("Form_EDT1"), QStringLiteral("Form_EDT1"),
                   QStringLiteral("VORN Transfer - Vs.2.3.0 - Espaços"), QStringLiteral(" Dados para Operação "),
                   QStringLiteral("GroupBox3"), u"Form_EDT1.Ribbon1", u"Msg.Main.FuncSpaces",

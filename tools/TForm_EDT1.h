@@ -12,7 +12,7 @@ class TForm_EDT1 : public ToolWindow
     Q_OBJECT
 
 public:
-    explicit TForm_EDT1(TForm_Main &main);
+    explicit TForm_EDT1(Workbench &workbench);
 
     /// The options as the window shows them.
     SpacesOptions options() const;

@@ -9,8 +9,8 @@
 #include <QGroupBox>
 #include <QLabel>
 
-TForm_EDT2::TForm_EDT2(TForm_Main &main)
-    : ToolWindow(main,
+TForm_EDT2::TForm_EDT2(Workbench &workbench)
+    : ToolWindow(workbench,
                  {QStringLiteral("Form_EDT2"), QStringLiteral("VORN - Transfer"),
                   QStringLiteral("VORN Transfer - Vs.2.3.0 - Nº. de Blocos"), QStringLiteral(" Dados para Operação "),
                   QStringLiteral("GroupBox2"), u"Form_EDT2.Ribbon1", u"Msg.Main.FuncRenumber",
@@ -19,9 +19,9 @@ TForm_EDT2::TForm_EDT2(TForm_Main &main)
     , m_digits(new ToolSpinBox(QStringLiteral("SpinEdit3"), 1, RenumberTool::kMaxDigits, 1, optionsGroup()))
     , m_renumberBox(addCheckBox(QStringLiteral("CheckBox3"), QStringLiteral("Renumerar")))
     , m_startLabel(new QLabel(QStringLiteral("Número do Bloco Inicial : "), optionsGroup()))
-    , m_start(new ToolSpinBox(QStringLiteral("SpinEdit4"), 0, RenumberTool::kMaxSpinValue, 0, optionsGroup()))
+    , m_start(new ToolSpinBox(QStringLiteral("SpinEdit4"), 0, kToolFieldLimit, 0, optionsGroup()))
     , m_incrementLabel(new QLabel(QStringLiteral("Valor do Incremento :"), optionsGroup()))
-    , m_increment(new ToolSpinBox(QStringLiteral("SpinEdit5"), 1, RenumberTool::kMaxSpinValue, 1, optionsGroup()))
+    , m_increment(new ToolSpinBox(QStringLiteral("SpinEdit5"), 1, kToolFieldLimit, 1, optionsGroup()))
 {
     m_startLabel->setObjectName(QStringLiteral("Label2"));
     m_incrementLabel->setObjectName(QStringLiteral("Label3"));

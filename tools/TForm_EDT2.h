@@ -15,7 +15,7 @@ class TForm_EDT2 : public ToolWindow
     Q_OBJECT
 
 public:
-    explicit TForm_EDT2(TForm_Main &main);
+    explicit TForm_EDT2(Workbench &workbench);
 
     /// The options as the window shows them.
     RenumberOptions options() const;

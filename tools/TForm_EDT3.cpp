@@ -5,8 +5,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-TForm_EDT3::TForm_EDT3(TForm_Main &main)
-    : ToolWindow(main,
+TForm_EDT3::TForm_EDT3(Workbench &workbench)
+    : ToolWindow(workbench,
                  {QStringLiteral("Form_EDT3"), QStringLiteral("Form_EDT3"),
                   QStringLiteral("VORN Transfer - Vs.2.3.0 - Converter IJ"), QStringLiteral(" Dados para Conversão "),
                   QStringLiteral("GroupBox3"), u"Form_EDT3.Ribbon1", u"Msg.Main.FuncConvertIJ",

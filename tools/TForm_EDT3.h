@@ -13,7 +13,7 @@ class TForm_EDT3 : public ToolWindow
     Q_OBJECT
 
 public:
-    explicit TForm_EDT3(TForm_Main &main);
+    explicit TForm_EDT3(Workbench &workbench);
 
     /// The options as the window shows them.
     ArcCentreOptions options() const;

@@ -9,8 +9,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-TForm_EDT4::TForm_EDT4(TForm_Main &main)
-    : ToolWindow(main,
+TForm_EDT4::TForm_EDT4(Workbench &workbench)
+    : ToolWindow(workbench,
                  {QStringLiteral("Form_EDT4"), QStringLiteral("Form_EDT4"),
                   QStringLiteral("VORN Transfer - Vs.2.3.0 - Translação XYZ"), QStringLiteral(" Dados para Conversão "),
                   QStringLiteral("GroupBox3"), u"Form_EDT4.Ribbon1", u"Msg.Main.FuncTranslate",

@@ -15,7 +15,7 @@ class TForm_EDT4 : public ToolWindow
     Q_OBJECT
 
 public:
-    explicit TForm_EDT4(TForm_Main &main);
+    explicit TForm_EDT4(Workbench &workbench);
 
     /// The options as the window shows them.
     TranslateOptions options() const;

@@ -4,8 +4,8 @@
 #include <QGroupBox>
 #include <QVBoxLayout>
 
-TForm_EDT5::TForm_EDT5(TForm_Main &main)
-    : ToolWindow(main,
+TForm_EDT5::TForm_EDT5(Workbench &workbench)
+    : ToolWindow(workbench,
                  {QStringLiteral("Form_EDT5"), QStringLiteral("Form_EDT5"),
                   QStringLiteral("VORN Transfer - Vs.2.3.0 - Espelhar XY"), QStringLiteral(" Dados para Conversão "),
                   QStringLiteral("GroupBox3"), u"Form_EDT5.Ribbon1", u"Msg.Main.FuncMirror",

@@ -14,7 +14,7 @@ class TForm_EDT5 : public ToolWindow
     Q_OBJECT
 
 public:
-    explicit TForm_EDT5(TForm_Main &main);
+    explicit TForm_EDT5(Workbench &workbench);
 
     /// The options as the window shows them.
     MirrorOptions options() const;

@@ -1,25 +1,21 @@
 #include "tools/TForm_EDT_Progress.h"
 
-#include "app/TForm_Main.h"
-#include "tools/ToolWindow.h"
+#include "widgets/WindowPlacement.h"
+#include "widgets/Workbench.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QThread>
 #include <QVBoxLayout>
 
-#include <memory>
-
-TForm_EDT_Progress::TForm_EDT_Progress(TForm_Main &main)
+TForm_EDT_Progress::TForm_EDT_Progress(Workbench &workbench)
     : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint)
-    , m_main(main)
+    , m_workbench(workbench)
     , m_bar(new QProgressBar(this))
     , m_percent(new QLabel(QStringLiteral("0%"), this))
     , m_cancelButton(new QPushButton(QStringLiteral("&Cancelar"), this))
@@ -72,56 +68,39 @@ TForm_EDT_Progress::TForm_EDT_Progress(TForm_Main &main)
     column->addWidget(panel, 1);
     column->addWidget(m_statusBar);
 
-    // The worker reports through the event queue; the window never waits on it.
-    connect(this, &TForm_EDT_Progress::progressed, this, &TForm_EDT_Progress::showPercent, Qt::QueuedConnection);
+    // The session reports through the event queue; the window never waits on it.
+    connect(&m_session, &ToolSession::progressed, this, &TForm_EDT_Progress::progressed);
+    connect(this, &TForm_EDT_Progress::progressed, this, &TForm_EDT_Progress::showPercent);
+    connect(&m_session, &ToolSession::finished, this, &TForm_EDT_Progress::runEnded);
 }
 
-ToolResult TForm_EDT_Progress::execute(const QString &description, const Job &job)
+void TForm_EDT_Progress::start(const QString &description, const Job &job, Done done)
 {
-    m_cancel.store(false);
-    m_running = true;
+    if (m_session.isRunning()) {
+        return;
+    }
+    m_done = std::move(done);
     m_bar->setValue(0);
     m_percent->setText(QStringLiteral("0%"));
     m_status->setText(description);
     m_bar->setAccessibleName(description);
     setWindowTitle(description);
     setWindowState(Qt::WindowNoState);
-    ToolWindow::centreOnScreen(this, &m_main);
+    WindowPlacement::centreOnScreen(this, m_workbench.mainWindow());
     show();
-
-    ToolControl control;
-    control.isCancelled = [this] {
-        return m_cancel.load(std::memory_order_relaxed);
-    };
-    control.progress = [this](int percent) {
-        Q_EMIT progressed(percent);
-    };
-
-    ToolResult result;
-    QEventLoop loop;
-    std::unique_ptr<QThread> worker(QThread::create([this, &result, &job, &control] {
-        result = job(control);
-        if (m_jobReturned) {
-            m_jobReturned();
-        }
-    }));
-    worker->setObjectName(QStringLiteral("ToolRun"));
-    connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    m_session.start(job);
     Q_EMIT runStarted();
-    worker->start();
-    loop.exec();
-    worker->wait();
+}
 
-    m_running = false;
+void TForm_EDT_Progress::runEnded(const ToolResult &result)
+{
     hide();
     releaseInput();
-    // The tool may have finished its last line before it saw the request; a
-    // Cancel that came before the result is applied still drops the result.
-    if (m_cancel.load() && result.status != ToolStatus::Cancelled) {
-        result = ToolResult();
-        result.status = ToolStatus::Cancelled;
+    Done done = std::move(m_done);
+    m_done = nullptr;
+    if (done) {
+        done(result);
     }
-    return result;
 }
 
 void TForm_EDT_Progress::BitBtn3Click()
@@ -131,9 +110,9 @@ void TForm_EDT_Progress::BitBtn3Click()
 
 void TForm_EDT_Progress::requestCancel()
 {
-    m_cancel.store(true);
     hide();
-    if (m_running) {
+    if (m_session.isRunning()) {
+        m_session.cancel();
         holdInput();
     }
 }
@@ -149,7 +128,7 @@ void TForm_EDT_Progress::holdInput()
     }
     m_inputHeld = true;
     m_focusBeforeHold = QApplication::focusWidget();
-    m_main.setEnabled(false);
+    m_workbench.mainWindow()->setEnabled(false);
 }
 
 void TForm_EDT_Progress::releaseInput()
@@ -158,7 +137,7 @@ void TForm_EDT_Progress::releaseInput()
         return;
     }
     m_inputHeld = false;
-    m_main.setEnabled(true);
+    m_workbench.mainWindow()->setEnabled(true);
     if (m_focusBeforeHold) {
         m_focusBeforeHold->setFocus();
     }
@@ -167,7 +146,7 @@ void TForm_EDT_Progress::releaseInput()
 void TForm_EDT_Progress::showPercent(int percent)
 {
     // Reports still queued when a run has ended belong to no run.
-    if (!m_running) {
+    if (!m_session.isRunning()) {
         return;
     }
     m_bar->setValue(percent);
@@ -176,7 +155,7 @@ void TForm_EDT_Progress::showPercent(int percent)
 
 void TForm_EDT_Progress::closeEvent(QCloseEvent *event)
 {
-    if (m_running) {
+    if (m_session.isRunning()) {
         requestCancel();
     }
     QDialog::closeEvent(event);
@@ -184,7 +163,7 @@ void TForm_EDT_Progress::closeEvent(QCloseEvent *event)
 
 void TForm_EDT_Progress::reject()
 {
-    if (m_running) {
+    if (m_session.isRunning()) {
         requestCancel();
     }
     QDialog::reject();

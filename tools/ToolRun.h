@@ -10,6 +10,10 @@
 #include <optional>
 #include <utility>
 
+/// The largest number the tools' fields take: line numbers of a range, a
+/// renumbering's first block number and its increment.
+inline constexpr int kToolFieldLimit = 100000000;
+
 /// A document's lines as views (without line breaks) into text that outlives
 /// the run.
 using ToolLines = QList<QStringView>;

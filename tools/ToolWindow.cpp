@@ -1,16 +1,17 @@
 #include "tools/ToolWindow.h"
 
-#include "app/HelpPages.h"
-#include "app/MessageBoxes.h"
-#include "app/Ribbon.h"
-#include "app/TForm_Main.h"
-#include "app/WindowPlacement.h"
+#include "base/ProgramSettings.h"
 #include "editor/EditorDocuments.h"
 #include "editor/ProgramEditor.h"
 #include "i18n/ApplyLanguage.h"
 #include "i18n/Catalogue.h"
 #include "tools/TForm_EDT_Progress.h"
 #include "tools/ToolSpinBox.h"
+#include "widgets/HelpPages.h"
+#include "widgets/MessageBoxes.h"
+#include "widgets/Ribbon.h"
+#include "widgets/WindowPlacement.h"
+#include "widgets/Workbench.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -27,11 +28,10 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
-/// The largest line number the range fields take.
-constexpr int kMaxLine = 100000000;
 /// The view follows a run in steps of this many lines.
 constexpr qsizetype kCaretStep = 1000;
 
@@ -58,26 +58,20 @@ QString documentText(const QByteArray &source)
 
 } // namespace
 
-ToolWindow::ToolWindow(TForm_Main &main, const Identity &identity)
-    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-    , m_main(main)
+ToolWindow::ToolWindow(Workbench &workbench, const Identity &identity)
+    : FixedDialog(workbench, identity.objectName, identity.designRibbon, identity.helpPage)
     , m_identity(identity)
-    , m_ribbon(new Ribbon(QStringLiteral("Ribbon1"), this))
     , m_options(new QGroupBox(identity.designGroup, this))
     , m_whole(new QRadioButton(QStringLiteral("Aplicar em todo o Arquivo"), this))
     , m_lines(new QRadioButton(QStringLiteral("Aplicar da linha"), this))
-    , m_first(new ToolSpinBox(QStringLiteral("SpinEdit1"), 1, kMaxLine, 1, this))
+    , m_first(new ToolSpinBox(QStringLiteral("SpinEdit1"), 1, kToolFieldLimit, 1, this))
     , m_up(new QLabel(QStringLiteral("até"), this))
-    , m_last(new ToolSpinBox(QStringLiteral("SpinEdit2"), 1, kMaxLine, 1, this))
+    , m_last(new ToolSpinBox(QStringLiteral("SpinEdit2"), 1, kToolFieldLimit, 1, this))
     , m_apply(new QPushButton(QStringLiteral("&Aplicar"), this))
     , m_cancel(new QPushButton(QStringLiteral("&Cancelar"), this))
 {
-    setObjectName(identity.objectName);
     setWindowTitle(identity.designTitle);
     setModal(true);
-    m_ribbon->setCaption(identity.designRibbon);
-    connect(m_ribbon, &Ribbon::helpRequested, this,
-            [this] { HelpPages::open(m_main.settings.HelpDir, m_identity.helpPage); });
 
     m_options->setObjectName(identity.groupName);
 
@@ -119,7 +113,7 @@ ToolWindow::ToolWindow(TForm_Main &main, const Identity &identity)
 
     auto *column = new QVBoxLayout(this);
     column->setSizeConstraint(QLayout::SetFixedSize);
-    column->addWidget(m_ribbon);
+    column->addWidget(ribbon());
     column->addWidget(m_options);
     column->addWidget(rangeGroup);
     column->addLayout(buttons);
@@ -134,14 +128,13 @@ void ToolWindow::open()
 
 bool ToolWindow::prepare()
 {
-    if (!m_main.documents().activeEditor()) {
-        FUNC_Mensagem(&m_main, 1, T(m_identity.functionKey));
+    if (!m_workbench.documents().activeEditor()) {
+        FUNC_Mensagem(m_workbench.mainWindow(), 1, T(m_identity.functionKey));
         return false;
     }
-    setWindowState(Qt::WindowNoState);
-    m_ribbon->setCaption(T(m_identity.ribbonKey));
+    ribbon()->setCaption(T(m_identity.ribbonKey));
     updateAccessibleNames();
-    centreOnScreen(this, &m_main);
+    placeForShowing();
     return true;
 }
 
@@ -165,7 +158,7 @@ void ToolWindow::BitBtn1Click()
     m_first->settle();
     m_last->settle();
     prepareRun();
-    ProgramEditor *editor = m_main.documents().activeEditor();
+    ProgramEditor *editor = m_workbench.documents().activeEditor();
     if (!editor || !m_progress) {
         reject();
         return;
@@ -175,29 +168,39 @@ void ToolWindow::BitBtn1Click()
     accept();
 
     // Only the editor's bytes are taken here; decoding, splitting, the tool
-    // and, for many changes, the new text are made on the worker thread.
+    // and, for many changes, the new text are made on the run's thread. What
+    // the run makes lives until its result has been dealt with.
+    struct RunData
+    {
+        QByteArray source;
+        QString text;
+        ToolLines lines;
+        QByteArray newText;
+    };
+    auto data = std::make_shared<RunData>();
     const auto *bytes
         = static_cast<const char *>(editor->SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
-    const QByteArray source(bytes, send(editor, QsciScintillaBase::SCI_GETLENGTH));
-    QString text;
-    ToolLines lines;
-    QByteArray newText;
+    data->source = QByteArray(bytes, send(editor, QsciScintillaBase::SCI_GETLENGTH));
     QPointer<ProgramEditor> guard(editor);
-    const ToolResult result = m_progress->execute(description(), [&](const ToolControl &control) {
-        text = documentText(source);
-        lines = ToolRun::splitLines(text);
-        if (control.isCancelled && control.isCancelled()) {
-            ToolResult cancelled;
-            cancelled.status = ToolStatus::Cancelled;
-            return cancelled;
-        }
-        ToolResult toolResult = toolJob.run(lines, toolRange, control);
-        if (toolResult.completed() && toolResult.changes.size() > kLineByLineLimit) {
-            newText = ToolRun::joinLines(lines, toolResult.changes).toUtf8();
-        }
-        return toolResult;
-    });
-    finishRun(guard.data(), lines.size(), newText, toolJob, toolRange, result);
+    m_progress->start(
+        description(),
+        [data, toolJob, toolRange](const ToolControl &control) {
+            data->text = documentText(data->source);
+            data->lines = ToolRun::splitLines(data->text);
+            if (control.isCancelled && control.isCancelled()) {
+                ToolResult cancelled;
+                cancelled.status = ToolStatus::Cancelled;
+                return cancelled;
+            }
+            ToolResult toolResult = toolJob.run(data->lines, toolRange, control);
+            if (toolResult.completed() && toolResult.changes.size() > kLineByLineLimit) {
+                data->newText = ToolRun::joinLines(data->lines, toolResult.changes).toUtf8();
+            }
+            return toolResult;
+        },
+        [this, data, guard, toolJob, toolRange](const ToolResult &result) {
+            finishRun(guard.data(), data->lines.size(), data->newText, toolJob, toolRange, result);
+        });
 }
 
 void ToolWindow::finishRun(ProgramEditor *editor, qsizetype lineCount, const QByteArray &newText, const ToolJob &job,
@@ -219,16 +222,16 @@ void ToolWindow::finishRun(ProgramEditor *editor, qsizetype lineCount, const QBy
         if (job.visitsLines) {
             placeCaret(editor, range, lineCount);
         }
-        m_main.FUNC_Historico(result.log.title, result.log.details[0], result.log.details[1], result.log.details[2],
-                              result.log.details[3]);
-        if (m_main.isVisible()) {
-            m_main.showMaximized();
+        m_workbench.FUNC_Historico(result.log.title, result.log.details[0], result.log.details[1],
+                                   result.log.details[2], result.log.details[3]);
+        if (QWidget *main = m_workbench.mainWindow(); main && main->isVisible()) {
+            main->showMaximized();
         }
         break;
     case ToolStatus::Cancelled:
         break;
     case ToolStatus::Refused:
-        MessageBoxes::show(&m_main, result.refusal.message, MessageKind::Error);
+        MessageBoxes::show(m_workbench.mainWindow(), result.refusal.message, MessageKind::Error);
         break;
     }
     Q_EMIT runFinished(result.status);
@@ -284,11 +287,6 @@ void ToolWindow::placeCaret(ProgramEditor *editor, const ToolRange &range, qsize
     editor->setFocus();
 }
 
-void ToolWindow::centreOnScreen(QWidget *window, const QWidget *reference)
-{
-    WindowPlacement::centreOnScreen(window, reference);
-}
-
 void ToolWindow::setCaptionGrey(QWidget *control, bool grey)
 {
     control->setProperty("captionGrey", grey);
@@ -311,27 +309,6 @@ bool ToolWindow::isCaptionGrey(const QWidget *control)
 void ToolWindow::updateAccessibleNames()
 {
     // The range fields are named by key and follow the language by themselves.
-}
-
-void ToolWindow::changeEvent(QEvent *event)
-{
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        updateAccessibleNames();
-    }
-    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMaximized)) {
-        QTimer::singleShot(0, this, [this] {
-            setWindowState(Qt::WindowNoState);
-            centreOnScreen(this, &m_main);
-        });
-    }
-}
-
-void ToolWindow::showEvent(QShowEvent *event)
-{
-    // The captions may have changed language since the last showing.
-    updateAccessibleNames();
-    QDialog::showEvent(event);
 }
 
 QCheckBox *ToolWindow::addCheckBox(const QString &objectName, const QString &designText)

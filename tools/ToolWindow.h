@@ -1,8 +1,7 @@
 #pragma once
 
 #include "tools/ToolRun.h"
-
-#include <QDialog>
+#include "widgets/FixedDialog.h"
 
 #include <functional>
 
@@ -13,9 +12,8 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 class QVBoxLayout;
-class Ribbon;
 class TForm_EDT_Progress;
-class TForm_Main;
+class Workbench;
 class ToolSpinBox;
 
 /// A tool's work as its window hands it to the run: the tool over the lines
@@ -36,7 +34,7 @@ struct ToolJob
 ///
 /// Windows are created once; their options and range stay as the user left
 /// them from one opening to the next.
-class ToolWindow : public QDialog
+class ToolWindow : public FixedDialog
 {
     Q_OBJECT
 
@@ -57,9 +55,6 @@ public:
 
     /// How the last run ended (Completed before any run).
     ToolStatus lastStatus() const { return m_lastStatus; }
-
-    /// Moves \a window to the middle of the screen \a reference is on.
-    static void centreOnScreen(QWidget *window, const QWidget *reference);
 
     /// Shows \a control's caption in the grey text colour, or in the normal one.
     static void setCaptionGrey(QWidget *control, bool grey);
@@ -87,7 +82,7 @@ protected:
         QString helpPage; ///< "func05.4.html" …
     };
 
-    ToolWindow(TForm_Main &main, const Identity &identity);
+    ToolWindow(Workbench &workbench, const Identity &identity);
 
     /// The options group, placed above the range group.
     QGroupBox *optionsGroup() const { return m_options; }
@@ -103,13 +98,9 @@ protected:
     /// The text of the progress window's status bar while the tool runs.
     virtual QString description() const = 0;
     /// Gives the fields without a caption of their own the name of the
-    /// caption beside them; called whenever the window is shown.
-    virtual void updateAccessibleNames();
-
-    void changeEvent(QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-
-    TForm_Main &m_main;
+    /// caption beside them; called whenever the window is shown or the
+    /// language changes.
+    void updateAccessibleNames() override;
 
 private:
     void BitBtn1Click();
@@ -128,7 +119,6 @@ private:
     static void markModified(ProgramEditor *editor);
 
     Identity m_identity;
-    Ribbon *m_ribbon;
     QGroupBox *m_options;
     QRadioButton *m_whole;
     QRadioButton *m_lines;

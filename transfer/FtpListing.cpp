@@ -1,6 +1,6 @@
 #include "transfer/FtpListing.h"
 
-#include "app/Cp1252.h"
+#include "base/Cp1252.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>

@@ -144,7 +144,7 @@ void SerialDrain::start(QSerialPort &port)
                     return; // aborted meanwhile
                 }
                 m_wait.reset();
-                emit drained();
+                Q_EMIT drained();
             },
             Qt::QueuedConnection);
     });

@@ -1,8 +1,8 @@
 #include "transfer/SerialLinePanel.h"
 
-#include "app/NamedControls.h"
 #include "transfer/SerialLine.h"
 #include "transfer/SerialWindowSettings.h"
+#include "widgets/NamedControls.h"
 
 #include <QDateTime>
 #include <QGridLayout>

@@ -1,7 +1,7 @@
 #include "transfer/SerialPortSettings.h"
 
-#include "app/IniFile.h"
-#include "app/SettingsKeys.h"
+#include "base/IniFile.h"
+#include "base/SettingsKeys.h"
 #include "i18n/Catalogue.h"
 
 #include <algorithm>

@@ -62,7 +62,7 @@ void SerialReceiver::onReadyRead()
     }
     const char previous = m_data.isEmpty() ? char(0) : m_data.back();
     m_data.append(bytes);
-    emit bytesArrived(bytes.size(), displayText(bytes, previous));
+    Q_EMIT bytesArrived(bytes.size(), displayText(bytes, previous));
 }
 
 void SerialReceiver::onPortError()
@@ -75,7 +75,7 @@ void SerialReceiver::onPortError()
     updateLineErrors();
     stop();
     m_state = State::Failed;
-    emit failed(reason);
+    Q_EMIT failed(reason);
 }
 
 void SerialReceiver::onIdleTick()
@@ -88,7 +88,7 @@ void SerialReceiver::onIdleTick()
     if (m_length == m_previousLength) {
         m_idle.stop();
         m_state = State::Complete;
-        emit completed();
+        Q_EMIT completed();
     }
     m_previousLength = m_length;
 }
@@ -96,7 +96,7 @@ void SerialReceiver::onIdleTick()
 void SerialReceiver::updateLineErrors()
 {
     if (m_errors.update()) {
-        emit lineErrorsCounted(m_errors.counts());
+        Q_EMIT lineErrorsCounted(m_errors.counts());
     }
 }
 

@@ -74,7 +74,7 @@ bool SerialSender::start(QSerialPort &port, const QString &path)
     connect(m_port, &QSerialPort::errorOccurred, this, &SerialSender::onPortError);
     m_sinceProgress.start();
     m_lineTimer.start();
-    emit progressed(0, m_total);
+    Q_EMIT progressed(0, m_total);
     // The first bytes go out from the event loop, after the caller has wired its signals.
     QTimer::singleShot(0, this, &SerialSender::fillPort);
     return true;
@@ -89,7 +89,7 @@ void SerialSender::cancel()
     stop();
     // What is still queued must not keep the line busy after a cancel.
     SerialQueues::discardOutput(*port);
-    emit cancelled();
+    Q_EMIT cancelled();
 }
 
 qint64 SerialSender::queueBoundFor(const SerialPortSettings &settings)
@@ -120,7 +120,7 @@ bool SerialSender::readMore()
             QSerialPort *port = m_port;
             stop();
             SerialQueues::discardOutput(*port);
-            emit failed(reason);
+            Q_EMIT failed(reason);
             return false;
         }
         m_endOfFile = true;
@@ -156,7 +156,7 @@ void SerialSender::countHanded()
     m_sent = m_outFileStart + m_outPos - inserted;
     if (const int now = percent(m_sent, m_total); now != m_lastPercent) {
         m_lastPercent = now;
-        emit progressed(m_sent, m_total);
+        Q_EMIT progressed(m_sent, m_total);
     }
 }
 
@@ -205,7 +205,7 @@ void SerialSender::onReadyRead()
     const qint64 count = m_port->readAll().size();
     if (count > 0) {
         m_discarded += count;
-        emit receivedDiscarded(count);
+        Q_EMIT receivedDiscarded(count);
     }
 }
 
@@ -218,7 +218,7 @@ void SerialSender::onPortError()
     m_port->clearError();
     updateLineErrors();
     stop();
-    emit failed(reason);
+    Q_EMIT failed(reason);
 }
 
 void SerialSender::noteProgress()
@@ -226,7 +226,7 @@ void SerialSender::noteProgress()
     m_sinceProgress.restart();
     if (m_waiting) {
         m_waiting = false;
-        emit waitingForMachine(false);
+        Q_EMIT waitingForMachine(false);
     }
 }
 
@@ -263,7 +263,7 @@ void SerialSender::checkLine()
     }
     if ((queued > 0 || m_draining) && !m_waiting && m_sinceProgress.elapsed() >= holdThreshold()) {
         m_waiting = true;
-        emit waitingForMachine(true);
+        Q_EMIT waitingForMachine(true);
     }
 }
 
@@ -276,14 +276,14 @@ void SerialSender::onDrained()
     noteProgress();
     updateLineErrors();
     stop();
-    emit progressed(m_sent, m_total);
-    emit finished();
+    Q_EMIT progressed(m_sent, m_total);
+    Q_EMIT finished();
 }
 
 void SerialSender::updateLineErrors()
 {
     if (m_errors.update()) {
-        emit lineErrorsCounted(m_errors.counts());
+        Q_EMIT lineErrorsCounted(m_errors.counts());
     }
 }
 

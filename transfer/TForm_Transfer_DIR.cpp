@@ -1,18 +1,19 @@
 #include "transfer/TForm_Transfer_DIR.h"
 
-#include "app/FileListModel.h"
-#include "app/HelpPages.h"
-#include "app/MessageBoxes.h"
-#include "app/NamedControls.h"
-#include "app/ProgramSettings.h"
-#include "app/Ribbon.h"
-#include "app/ShellCopyDialog.h"
-#include "app/WindowPlacement.h"
+#include "base/ProgramSettings.h"
 #include "i18n/ApplyLanguage.h"
 #include "i18n/Catalogue.h"
 #include "machines/CurrentMachine.h"
 #include "transfer/TransferLog.h"
 #include "transfer/TransferPaths.h"
+#include "widgets/FileListModel.h"
+#include "widgets/HelpPages.h"
+#include "widgets/MessageBoxes.h"
+#include "widgets/NamedControls.h"
+#include "widgets/Ribbon.h"
+#include "widgets/ShellCopyDialog.h"
+#include "widgets/WindowPlacement.h"
+#include "widgets/Workbench.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -41,11 +42,11 @@ constexpr std::array<QStringView, FileListModel::kColumns> kDesignColumns
 
 } // namespace
 
-TForm_Transfer_DIR::TForm_Transfer_DIR(const ProgramSettings &settings)
+TForm_Transfer_DIR::TForm_Transfer_DIR(Workbench &workbench)
     : QDialog(nullptr,
               Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                   | Qt::WindowMaximizeButtonHint)
-    , m_settings(settings)
+    , m_workbench(workbench)
     , m_ribbon(new Ribbon(QStringLiteral("Ribbon1"), this))
     , m_files(new QFileSystemModel(this))
     , m_model(new FileListModel(this))
@@ -54,7 +55,7 @@ TForm_Transfer_DIR::TForm_Transfer_DIR(const ProgramSettings &settings)
     setWindowTitle(QStringLiteral("VORN - Transfer"));
     m_ribbon->setCaption(QStringLiteral("VORN Transfer - Vs.2.3.0 - Transferir Programa"));
     connect(m_ribbon, &Ribbon::helpRequested, this, [this] {
-        HelpPages::open(m_settings.HelpDir,
+        HelpPages::open(m_workbench.settings().HelpDir,
                         DirReceiveMode ? QStringLiteral("func03.5.1.html") : QStringLiteral("func03.4.1.html"));
     });
 

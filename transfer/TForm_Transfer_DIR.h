@@ -11,8 +11,8 @@ class QModelIndex;
 class QPushButton;
 class QTreeView;
 class Ribbon;
+class Workbench;
 class FileListModel;
-struct ProgramSettings;
 
 /// The directory transfer window: copies one program between the machine's
 /// local program directory and a machine that reads its programs from a
@@ -28,7 +28,7 @@ class TForm_Transfer_DIR : public QDialog
 
 public:
     /// \a settings gives the help directory at the moment help is asked for.
-    explicit TForm_Transfer_DIR(const ProgramSettings &settings);
+    explicit TForm_Transfer_DIR(Workbench &workbench);
 
     /// False while sending, true while receiving: only then does choosing in the list do anything.
     bool DirReceiveMode = false;
@@ -70,7 +70,7 @@ private:
     void setColumnCaptions();
     void centre();
 
-    const ProgramSettings &m_settings;
+    Workbench &m_workbench;
     CurrentMachine m_machine; ///< of the transfer, for its log row
     Ribbon *m_ribbon;
     QLabel *m_directoryLabel;

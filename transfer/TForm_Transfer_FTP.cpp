@@ -1,14 +1,16 @@
 #include "transfer/TForm_Transfer_FTP.h"
 
-#include "app/HelpPages.h"
-#include "app/MessageBoxes.h"
-#include "app/NamedControls.h"
-#include "app/Ribbon.h"
-#include "app/WaitCursor.h"
-#include "app/WindowPlacement.h"
+#include "base/ProgramSettings.h"
 #include "i18n/ApplyLanguage.h"
 #include "i18n/Catalogue.h"
 #include "transfer/TransferLog.h"
+#include "widgets/HelpPages.h"
+#include "widgets/MessageBoxes.h"
+#include "widgets/NamedControls.h"
+#include "widgets/Ribbon.h"
+#include "widgets/WaitCursor.h"
+#include "widgets/WindowPlacement.h"
+#include "widgets/Workbench.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -39,18 +41,11 @@ constexpr int kProgressSteps = 1000;
 
 } // namespace
 
-TForm_Transfer_FTP::TForm_Transfer_FTP(std::function<QString()> helpDir)
-    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-    , m_helpDir(std::move(helpDir))
-    , m_ribbon(new Ribbon(QStringLiteral("Ribbon1"), this))
+TForm_Transfer_FTP::TForm_Transfer_FTP(Workbench &workbench)
+    : FixedDialog(workbench, QStringLiteral("Form_Transfer_FTP"),
+                  QStringLiteral("VORN Transfer - Vs.2.3.0 - Transferir Programa"), QStringLiteral("func03.4.2.html"))
 {
-    setObjectName(QStringLiteral("Form_Transfer_FTP"));
     setWindowTitle(QStringLiteral("VORN - Transfer"));
-    m_ribbon->setCaption(QStringLiteral("VORN Transfer - Vs.2.3.0 - Transferir Programa"));
-    connect(m_ribbon, &Ribbon::helpRequested, this, [this] {
-        HelpPages::open(m_helpDir ? m_helpDir() : QString(),
-                        m_receiveMode ? QStringLiteral("func03.5.2.html") : QStringLiteral("func03.4.2.html"));
-    });
 
     auto *data = new QGroupBox(QStringLiteral(" Dados da Transferência "), this);
     data->setObjectName(QStringLiteral("GroupBox1"));
@@ -128,7 +123,7 @@ TForm_Transfer_FTP::TForm_Transfer_FTP(std::function<QString()> helpDir)
     m_status->setSizeGripEnabled(false);
 
     auto *column = new QVBoxLayout(this);
-    column->addWidget(m_ribbon);
+    column->addWidget(ribbon());
     column->addWidget(data);
     column->addWidget(listing, 1);
     column->addLayout(progressRow);
@@ -169,7 +164,7 @@ bool TForm_Transfer_FTP::prepare(const CurrentMachine &machine, const QString &f
     m_ftpDirectory = FtpNormaliseDirectory(machine.FtpDirectory);
     m_receiveMode = receive;
     m_cancelFlag = false;
-    setWindowState(Qt::WindowNoState);
+    setHelpPage(receive ? QStringLiteral("func03.5.2.html") : QStringLiteral("func03.4.2.html"));
     setStatus(QString());
     m_progress->setRange(0, kProgressSteps);
     m_progress->setValue(0);
@@ -191,13 +186,13 @@ bool TForm_Transfer_FTP::prepare(const CurrentMachine &machine, const QString &f
         m_directory->setText(machine.ProgramsDir);
         m_origin->clear();
         m_destination->clear();
-        m_ribbon->setCaption(T(u"Form_Transfer_FTP.Ribbon1.Receive"));
+        ribbon()->setCaption(T(u"Form_Transfer_FTP.Ribbon1.Receive"));
     } else {
         m_directoryLabel->setText(T(u"Form_Transfer_FTP.Label5"));
         m_directory->setText(m_ftpDirectory);
         m_origin->setText(file);
         m_destination->setText(QFileInfo(file).fileName());
-        m_ribbon->setCaption(T(u"Form_Transfer_FTP.Ribbon1"));
+        ribbon()->setCaption(T(u"Form_Transfer_FTP.Ribbon1"));
     }
     m_chosenOrigin.clear();
     m_chosenRemote.clear();
@@ -212,7 +207,7 @@ bool TForm_Transfer_FTP::prepare(const CurrentMachine &machine, const QString &f
         showConnectFailure();
         return false;
     }
-    WindowPlacement::centreOnScreen(this);
+    placeForShowing();
     return true;
 }
 
@@ -493,13 +488,7 @@ void TForm_Transfer_FTP::reject()
 void TForm_Transfer_FTP::showEvent(QShowEvent *event)
 {
     m_percent->setText(QStringLiteral("0%"));
-    QDialog::showEvent(event);
-}
-
-void TForm_Transfer_FTP::changeEvent(QEvent *event)
-{
-    QDialog::changeEvent(event);
-    WindowPlacement::returnFromMaximised(this, event, [this] { WindowPlacement::centreOnScreen(this); });
+    FixedDialog::showEvent(event);
 }
 
 void TForm_Transfer_FTP::closeEvent(QCloseEvent *event)

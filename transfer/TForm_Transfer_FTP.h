@@ -4,8 +4,8 @@
 #include "transfer/FtpClient.h"
 #include "transfer/FtpSession.h"
 #include "transfer/TransferPaths.h"
+#include "widgets/FixedDialog.h"
 
-#include <QDialog>
 #include <QHash>
 
 #include <functional>
@@ -18,6 +18,7 @@ class QPushButton;
 class QStatusBar;
 class QTreeWidget;
 class Ribbon;
+class Workbench;
 
 /// The FTP transfer window: sends one program into a machine's FTP directory
 /// under a name the user may change, or receives one chosen from that
@@ -27,13 +28,13 @@ class Ribbon;
 /// keeps handling its events, so that Cancel stops connecting, listing and
 /// transferring alike; the window only starts the session's operations and
 /// shows what they report. The window owns the session and its client.
-class TForm_Transfer_FTP : public QDialog
+class TForm_Transfer_FTP : public FixedDialog
 {
     Q_OBJECT
 
 public:
     /// \a helpDir gives the help directory of the current language, ending in "/".
-    explicit TForm_Transfer_FTP(std::function<QString()> helpDir = {});
+    explicit TForm_Transfer_FTP(Workbench &workbench);
     ~TForm_Transfer_FTP() override;
 
     /// Fills the window for sending \a file to \a machine, connects anew and
@@ -77,7 +78,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -102,7 +102,6 @@ private:
     void onTransferEnded();
     void showPosition(qint64 position);
 
-    std::function<QString()> m_helpDir;
     CurrentMachine m_machine; ///< of the transfer, for its log row
     FtpSession m_session;
     QString m_ftpDirectory; ///< normalised
@@ -115,7 +114,6 @@ private:
     QString m_chosenOrigin; ///< "CNC File Origin :" as "&Select File" set it
     QByteArray m_chosenRemote; ///< the server's bytes for that path
 
-    Ribbon *m_ribbon;
     QLabel *m_directoryLabel;
     QLineEdit *m_number;
     QLineEdit *m_description;

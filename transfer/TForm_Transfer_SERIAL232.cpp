@@ -1,14 +1,15 @@
 #include "transfer/TForm_Transfer_SERIAL232.h"
 
-#include "app/HelpPages.h"
-#include "app/MessageBoxes.h"
-#include "app/ProgramSettings.h"
-#include "app/Ribbon.h"
-#include "app/WindowPlacement.h"
+#include "base/ProgramSettings.h"
 #include "i18n/Catalogue.h"
 #include "machines/CurrentMachine.h"
 #include "transfer/SerialLinePanel.h"
 #include "transfer/TransferLog.h"
+#include "widgets/HelpPages.h"
+#include "widgets/MessageBoxes.h"
+#include "widgets/Ribbon.h"
+#include "widgets/WindowPlacement.h"
+#include "widgets/Workbench.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -25,11 +26,10 @@
 
 #include <limits>
 
-TForm_Transfer_SERIAL232::TForm_Transfer_SERIAL232(const ProgramSettings &settings, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-    , m_settings(settings)
+TForm_Transfer_SERIAL232::TForm_Transfer_SERIAL232(Workbench &workbench)
+    : FixedDialog(workbench, QStringLiteral("Form_Transfer_SERIAL232"),
+                  QStringLiteral("VORN Transfer - Vs.2.3.0 - Transferir Programa"), QStringLiteral("func03.4.3.html"))
     , m_line(SerialFlow::None)
-    , m_ribbon(new Ribbon(QStringLiteral("Ribbon1"), this))
     , m_panel(new SerialLinePanel(m_line, this))
     , m_progressPanel(new QWidget(this))
     , m_bar(new QProgressBar(m_progressPanel))
@@ -39,11 +39,6 @@ TForm_Transfer_SERIAL232::TForm_Transfer_SERIAL232(const ProgramSettings &settin
     , m_statusBar(new QStatusBar(this))
     , m_status(new QLabel(this))
 {
-    setObjectName(QStringLiteral("Form_Transfer_SERIAL232"));
-    setWindowTitle(QStringLiteral("Form_Transfer_SERIAL232"));
-    m_ribbon->setCaption(QStringLiteral("VORN Transfer - Vs.2.3.0 - Transferir Programa"));
-    connect(m_ribbon, &Ribbon::helpRequested, this,
-            [this] { HelpPages::open(m_settings.HelpDir, QStringLiteral("func03.4.3.html")); });
 
     m_origin
         = m_panel->addField(QStringLiteral("Label7"), QStringLiteral("Arquivo CNC Origem :"), QStringLiteral("Edit7"));
@@ -77,7 +72,7 @@ TForm_Transfer_SERIAL232::TForm_Transfer_SERIAL232(const ProgramSettings &settin
 
     auto *column = new QVBoxLayout(this);
     column->setSizeConstraint(QLayout::SetFixedSize);
-    column->addWidget(m_ribbon);
+    column->addWidget(ribbon());
     column->addWidget(m_panel);
     column->addWidget(m_progressPanel);
     column->addLayout(buttons);
@@ -109,12 +104,12 @@ bool TForm_Transfer_SERIAL232::prepareSend(const CurrentMachine &machine, const 
 {
     m_sender.cancel();
     m_line.close();
-    setWindowState(Qt::WindowNoState);
-    m_ribbon->setCaption(T(u"Form_Transfer_SERIAL232.Ribbon1"));
+    ribbon()->setCaption(T(u"Form_Transfer_SERIAL232.Ribbon1"));
     m_machine = machine;
     m_lineSettings.apply(machine);
-    m_line.configure(m_lineSettings.port,
-                     SerialPortSettings::devicePath(m_lineSettings.port.portName, m_settings.transferIniPath()));
+    m_line.configure(
+        m_lineSettings.port,
+        SerialPortSettings::devicePath(m_lineSettings.port.portName, m_workbench.settings().transferIniPath()));
     m_panel->showSettings(m_lineSettings);
     m_origin->setText(file);
     m_send->setVisible(true);
@@ -124,7 +119,7 @@ bool TForm_Transfer_SERIAL232::prepareSend(const CurrentMachine &machine, const 
     resetProgress();
     setStatusText(QString());
     setResult(QDialog::Rejected);
-    centre();
+    placeForShowing();
     return QFileInfo(file).isFile();
 }
 
@@ -238,15 +233,4 @@ QString TForm_Transfer_SERIAL232::statusText() const
 void TForm_Transfer_SERIAL232::setStatusText(const QString &text)
 {
     m_status->setText(text);
-}
-
-void TForm_Transfer_SERIAL232::centre()
-{
-    WindowPlacement::centreOnScreen(this);
-}
-
-void TForm_Transfer_SERIAL232::changeEvent(QEvent *event)
-{
-    QDialog::changeEvent(event);
-    WindowPlacement::returnFromMaximised(this, event, [this] { centre(); });
 }

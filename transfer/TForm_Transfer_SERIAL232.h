@@ -4,8 +4,7 @@
 #include "transfer/SerialLine.h"
 #include "transfer/SerialSender.h"
 #include "transfer/SerialWindowSettings.h"
-
-#include <QDialog>
+#include "widgets/FixedDialog.h"
 
 class QLabel;
 class QLineEdit;
@@ -13,21 +12,21 @@ class QProgressBar;
 class QPushButton;
 class QStatusBar;
 class Ribbon;
+class Workbench;
 class SerialLinePanel;
-struct ProgramSettings;
 
 /// The serial send window: shows the line settings of the current machine
 /// and sends one program file over its RS-232 line with progress and Cancel.
 /// The send runs on the port's events; the window stays responsive while the
 /// machine holds the line, for as long as it does.
-class TForm_Transfer_SERIAL232 : public QDialog
+class TForm_Transfer_SERIAL232 : public FixedDialog
 {
     Q_OBJECT
 
 public:
     /// \a settings gives the help directory and the settings file that maps
     /// port names to devices.
-    explicit TForm_Transfer_SERIAL232(const ProgramSettings &settings, QWidget *parent = nullptr);
+    explicit TForm_Transfer_SERIAL232(Workbench &workbench);
     ~TForm_Transfer_SERIAL232() override;
 
     /// Everything before the modal show: caption, the machine's line settings
@@ -49,9 +48,6 @@ public Q_SLOTS:
     void done(int result) override;
     void reject() override;
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
     void setStatusText(const QString &text);
     void showProgress(qint64 sent, qint64 total);
@@ -59,13 +55,10 @@ private:
     void onFinished();
     void onCancelled();
     void onFailed(const QString &reason);
-    void centre();
 
-    const ProgramSettings &m_settings;
     SerialLine m_line;
     SerialSender m_sender;
     SerialWindowSettings m_lineSettings;
-    Ribbon *m_ribbon;
     SerialLinePanel *m_panel;
     QLineEdit *m_origin;
     QWidget *m_progressPanel;

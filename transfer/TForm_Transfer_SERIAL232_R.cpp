@@ -1,14 +1,15 @@
 #include "transfer/TForm_Transfer_SERIAL232_R.h"
 
-#include "app/HelpPages.h"
-#include "app/MessageBoxes.h"
-#include "app/ProgramSettings.h"
-#include "app/Ribbon.h"
-#include "app/WindowPlacement.h"
+#include "base/ProgramSettings.h"
 #include "i18n/Catalogue.h"
 #include "machines/CurrentMachine.h"
 #include "transfer/SerialLinePanel.h"
 #include "transfer/TransferLog.h"
+#include "widgets/HelpPages.h"
+#include "widgets/MessageBoxes.h"
+#include "widgets/Ribbon.h"
+#include "widgets/WindowPlacement.h"
+#include "widgets/Workbench.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -26,11 +27,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-TForm_Transfer_SERIAL232_R::TForm_Transfer_SERIAL232_R(const ProgramSettings &settings, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-    , m_settings(settings)
+TForm_Transfer_SERIAL232_R::TForm_Transfer_SERIAL232_R(Workbench &workbench)
+    : FixedDialog(workbench, QStringLiteral("Form_Transfer_SERIAL232_R"),
+                  QStringLiteral("VORN Transfer - Vs.2.3.0 - Receber Programa"), QStringLiteral("func03.5.3.html"))
     , m_line(SerialFlow::None)
-    , m_ribbon(new Ribbon(QStringLiteral("Ribbon1"), this))
     , m_panel(new SerialLinePanel(m_line, this))
     , m_textFrame(new QGroupBox(QStringLiteral(" Arquivo CNC "), this))
     , m_text(new QPlainTextEdit(m_textFrame))
@@ -40,11 +40,6 @@ TForm_Transfer_SERIAL232_R::TForm_Transfer_SERIAL232_R(const ProgramSettings &se
     , m_statusBar(new QStatusBar(this))
     , m_status(new QLabel(this))
 {
-    setObjectName(QStringLiteral("Form_Transfer_SERIAL232_R"));
-    setWindowTitle(QStringLiteral("Form_Transfer_SERIAL232_R"));
-    m_ribbon->setCaption(QStringLiteral("VORN Transfer - Vs.2.3.0 - Receber Programa"));
-    connect(m_ribbon, &Ribbon::helpRequested, this,
-            [this] { HelpPages::open(m_settings.HelpDir, QStringLiteral("func03.5.3.html")); });
 
     m_directory
         = m_panel->addField(QStringLiteral("Label7"), QStringLiteral("Diretório Local :"), QStringLiteral("Edit7"));
@@ -81,7 +76,7 @@ TForm_Transfer_SERIAL232_R::TForm_Transfer_SERIAL232_R(const ProgramSettings &se
     m_statusBar->addWidget(m_status, 1);
 
     auto *column = new QVBoxLayout(this);
-    column->addWidget(m_ribbon);
+    column->addWidget(ribbon());
     column->addWidget(m_panel);
     column->addWidget(m_textFrame, 1);
     column->addLayout(buttons);
@@ -106,14 +101,14 @@ bool TForm_Transfer_SERIAL232_R::prepareReceive(const CurrentMachine &machine)
     m_receiver.stop();
     m_receiver.clear();
     m_line.close();
-    setWindowState(Qt::WindowNoState);
-    m_ribbon->setCaption(T(u"Form_Transfer_SERIAL232_R.Ribbon1"));
+    ribbon()->setCaption(T(u"Form_Transfer_SERIAL232_R.Ribbon1"));
     m_text->clear();
     m_textFrame->setVisible(true);
     m_machine = machine;
     m_lineSettings.apply(machine);
-    m_line.configure(m_lineSettings.port,
-                     SerialPortSettings::devicePath(m_lineSettings.port.portName, m_settings.transferIniPath()));
+    m_line.configure(
+        m_lineSettings.port,
+        SerialPortSettings::devicePath(m_lineSettings.port.portName, m_workbench.settings().transferIniPath()));
     m_panel->showSettings(m_lineSettings);
     m_directory->setText(machine.ProgramsDir);
     m_destination->clear();
@@ -124,7 +119,7 @@ bool TForm_Transfer_SERIAL232_R::prepareReceive(const CurrentMachine &machine)
     setButtonsEnabled(true);
     setStatusText(QString());
     setResult(QDialog::Rejected);
-    centre();
+    placeForShowing();
     return true;
 }
 
@@ -293,15 +288,4 @@ QString TForm_Transfer_SERIAL232_R::statusText() const
 void TForm_Transfer_SERIAL232_R::setStatusText(const QString &text)
 {
     m_status->setText(text);
-}
-
-void TForm_Transfer_SERIAL232_R::centre()
-{
-    WindowPlacement::centreOnScreen(this);
-}
-
-void TForm_Transfer_SERIAL232_R::changeEvent(QEvent *event)
-{
-    QDialog::changeEvent(event);
-    WindowPlacement::returnFromMaximised(this, event, [this] { centre(); });
 }

@@ -4,8 +4,7 @@
 #include "transfer/SerialLine.h"
 #include "transfer/SerialReceiver.h"
 #include "transfer/SerialWindowSettings.h"
-
-#include <QDialog>
+#include "widgets/FixedDialog.h"
 
 class QGroupBox;
 class QLabel;
@@ -14,19 +13,19 @@ class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
 class Ribbon;
+class Workbench;
 class SerialLinePanel;
-struct ProgramSettings;
 
 /// The serial receive window: receives a program the machine sends over its
 /// RS-232 line, shows it while it arrives, notices when the machine has
 /// finished, and saves exactly the bytes received into the machine's local
 /// program directory.
-class TForm_Transfer_SERIAL232_R : public QDialog
+class TForm_Transfer_SERIAL232_R : public FixedDialog
 {
     Q_OBJECT
 
 public:
-    explicit TForm_Transfer_SERIAL232_R(const ProgramSettings &settings, QWidget *parent = nullptr);
+    explicit TForm_Transfer_SERIAL232_R(Workbench &workbench);
     ~TForm_Transfer_SERIAL232_R() override;
 
     /// Everything before the modal show: caption, the machine's line settings
@@ -49,9 +48,6 @@ public Q_SLOTS:
     void done(int result) override;
     void reject() override;
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
     void setStatusText(const QString &text);
     void onBytesArrived(qsizetype count, const QString &text);
@@ -59,14 +55,11 @@ private:
     void saveLateBytes(QString path, qsizetype saved);
     void onFailed(const QString &reason);
     void setButtonsEnabled(bool enabled);
-    void centre();
 
-    const ProgramSettings &m_settings;
     CurrentMachine m_machine; ///< of the reception, for its log row
     SerialLine m_line;
     SerialReceiver m_receiver;
     SerialWindowSettings m_lineSettings;
-    Ribbon *m_ribbon;
     SerialLinePanel *m_panel;
     QLineEdit *m_directory;
     QLabel *m_destinationLabel;

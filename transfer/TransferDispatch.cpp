@@ -1,10 +1,12 @@
 #include "transfer/TransferDispatch.h"
 
-#include "app/MessageBoxes.h"
+#include "editor/EditorDocuments.h"
 #include "i18n/Catalogue.h"
 #include "machines/CurrentMachine.h"
 #include "machines/TDataModule1.h"
 #include "machines/TransferType.h"
+#include "widgets/MessageBoxes.h"
+#include "widgets/Workbench.h"
 
 #include <QFileInfo>
 
@@ -24,24 +26,22 @@ TransferRoute transferRouteOf(QStringView transferType)
     return TransferRoute::None;
 }
 
-TransferDispatch::TransferDispatch(TDataModule1 &database, Inputs inputs, TransferWindows windows, QWidget *parent)
+TransferDispatch::TransferDispatch(TDataModule1 &database, Workbench &workbench, TransferWindows windows)
     : m_database(database)
-    , m_inputs(std::move(inputs))
+    , m_workbench(workbench)
     , m_windows(std::move(windows))
-    , m_parent(parent)
 { }
 
 CurrentMachine *TransferDispatch::machine() const
 {
-    CurrentMachine *current = m_inputs.currentMachine ? m_inputs.currentMachine() : nullptr;
-    return current && !current->TransferType.isEmpty() ? current : nullptr;
+    CurrentMachine &current = m_workbench.currentMachine();
+    return !current.TransferType.isEmpty() ? &current : nullptr;
 }
 
 CurrentMachine *TransferDispatch::machineForButton() const
 {
-    const CurrentMachine *current = m_inputs.currentMachine ? m_inputs.currentMachine() : nullptr;
-    if (!current || current->isEmpty()) {
-        MessageBoxes::show(m_parent, T(u"Msg.Main.NoMachineSelected"));
+    if (m_workbench.currentMachine().isEmpty()) {
+        MessageBoxes::show(m_workbench.mainWindow(), T(u"Msg.Main.NoMachineSelected"));
         return nullptr;
     }
     return machine();
@@ -52,9 +52,9 @@ void TransferDispatch::SpeedButton4Click()
     if (!machineForButton()) {
         return;
     }
-    const QString selected = m_inputs.selectedBrowserPath ? m_inputs.selectedBrowserPath() : QString();
+    const QString selected = m_workbench.selectedFile();
     if (selected.isEmpty()) {
-        MessageBoxes::show(m_parent, T(u"Msg.Main.SelectToTransfer"));
+        MessageBoxes::show(m_workbench.mainWindow(), T(u"Msg.Main.SelectToTransfer"));
         return;
     }
     if (QFileInfo(selected).isFile()) {
@@ -67,10 +67,10 @@ void TransferDispatch::SpeedButton31Click()
     if (!machineForButton()) {
         return;
     }
-    const QString fileName = m_inputs.currentFileName ? m_inputs.currentFileName() : QString();
-    const bool tabActive = m_inputs.tabActive && m_inputs.tabActive();
+    const QString fileName = m_workbench.documents().currentFileName();
+    const bool tabActive = m_workbench.documents().activeTab() != nullptr;
     if (fileName.trimmed().isEmpty() || !tabActive) {
-        MessageBoxes::show(m_parent, T(u"Msg.Main.OpenToTransfer"));
+        MessageBoxes::show(m_workbench.mainWindow(), T(u"Msg.Main.OpenToTransfer"));
         return;
     }
     // A new document's caption names no file; the file on disk is what goes.
@@ -131,7 +131,7 @@ bool TransferDispatch::handOver(const WindowHook &window, const QString &file, b
     // The register may have changed since the machine was chosen, here or on
     // another workstation: the parameters are read afresh for every transfer.
     if (!m_database.readTransferParameters(*current)) {
-        MessageBoxes::showStandardError(m_parent, m_database.errorString());
+        MessageBoxes::showStandardError(m_workbench.mainWindow(), m_database.errorString());
         return false;
     }
     return window(*current, receive ? QString() : file, receive);

@@ -5,8 +5,8 @@
 
 #include <functional>
 
-class QWidget;
 class TDataModule1;
+class Workbench;
 struct CurrentMachine;
 
 /// The window a transfer type code leads to.
@@ -25,9 +25,9 @@ TransferRoute transferRouteOf(QStringView transferType);
 /// transfer parameters at the moment of each transfer, and the hand-over to
 /// the transfer window of the machine's type.
 ///
-/// The windows and what the main window knows (current machine, file browser
-/// selection, active document) come in through hooks, so the dispatch does
-/// not depend on how they are built.
+/// What the main window knows (current machine, file browser selection,
+/// active document) comes from the workbench and the windows through hooks,
+/// so the dispatch does not depend on how they are built.
 class TransferDispatch
 {
 public:
@@ -43,22 +43,9 @@ public:
         WindowHook serial;
     };
 
-    /// What the main window knows at the moment a button is pressed.
-    struct Inputs
-    {
-        /// The current machine, whose transfer fields each transfer overwrites;
-        /// nullptr when there is none.
-        std::function<CurrentMachine *()> currentMachine;
-        /// Full path of the item selected in the file browser's list; empty when none.
-        std::function<QString()> selectedBrowserPath;
-        /// CurrentFileName: the active tab's caption.
-        std::function<QString()> currentFileName;
-        /// True when a document tab is active.
-        std::function<bool()> tabActive;
-    };
-
-    /// \a database is read at every transfer; messages are shown over \a parent.
-    TransferDispatch(TDataModule1 &database, Inputs inputs, TransferWindows windows, QWidget *parent = nullptr);
+    /// \a database is read at every transfer; the current machine, the file
+    /// browser's selection and the active document are the workbench's.
+    TransferDispatch(TDataModule1 &database, Workbench &workbench, TransferWindows windows);
 
     /// The three buttons first need a current machine: without one they say
     /// that no machine is selected and do nothing more.
@@ -92,7 +79,6 @@ private:
     bool handOver(const WindowHook &window, const QString &file, bool receive);
 
     TDataModule1 &m_database;
-    Inputs m_inputs;
+    Workbench &m_workbench;
     TransferWindows m_windows;
-    QWidget *m_parent;
 };

@@ -1,6 +1,6 @@
 #include "transfer/TransferLog.h"
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "i18n/Catalogue.h"
 #include "machines/CurrentMachine.h"
 #include "transfer/TransferLogStore.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ShellCopy.h"
+#include "base/ShellCopy.h"
 #include "transfer/TransferRecord.h"
 
 #include <QString>

@@ -12,6 +12,15 @@ using namespace MachineSchema;
 
 namespace {
 
+QString q(QStringView name)
+{
+    return RegisterBackend::quoted(name);
+}
+
+} // namespace
+
+namespace {
+
 QByteArray csvField(const QString &value)
 {
     QByteArray bytes = value.toUtf8();
@@ -29,31 +38,31 @@ bool TransferLogStore::append(const TransferRecord &record)
     m_ioError = {};
     QSqlQuery query = m_database.newQuery();
     const QString sql = statement({u"INSERT INTO ",
-                                   kTransferLogTable,
+                                   q(kTransferLogTable),
                                    u" (",
-                                   kDataHoraUtc,
+                                   q(kDataHoraUtc),
                                    u", ",
-                                   kEstacao,
+                                   q(kEstacao),
                                    u", ",
-                                   kUsuario,
+                                   q(kUsuario),
                                    u", ",
-                                   kIdMaquina,
+                                   q(kIdMaquina),
                                    u", ",
-                                   kNumMaquina,
+                                   q(kNumMaquina),
                                    u", ",
-                                   kTipoTransfer,
+                                   q(kTipoTransfer),
                                    u", ",
-                                   kDirecao,
+                                   q(kDirecao),
                                    u", ",
-                                   kArquivo,
+                                   q(kArquivo),
                                    u", ",
-                                   kBytes,
+                                   q(kBytes),
                                    u", ",
-                                   kSha256,
+                                   q(kSha256),
                                    u", ",
-                                   kResultado,
+                                   q(kResultado),
                                    u", ",
-                                   kMensagem,
+                                   q(kMensagem),
                                    u") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"});
     return m_database.runStatement(query, sql,
                                    {TransferRecord::timeText(record.timeUtc), textValue(record.workstation),
@@ -68,23 +77,23 @@ bool TransferLogStore::select(const TransferLogFilter &filter, QList<TransferRec
 {
     m_ioError = {};
     rows.clear();
-    QString sql = statement({u"SELECT * FROM ", kTransferLogTable, u" WHERE 1=1"});
+    QString sql = statement({u"SELECT * FROM ", q(kTransferLogTable), u" WHERE 1=1"});
     QVariantList values;
     if (filter.machineId) {
-        sql += statement({u" AND ", kIdMaquina, u" = ?"});
+        sql += statement({u" AND ", q(kIdMaquina), u" = ?"});
         values.append(*filter.machineId);
     }
     if (filter.fromUtc.isValid()) {
-        sql += statement({u" AND ", kDataHoraUtc, u" >= ?"});
+        sql += statement({u" AND ", q(kDataHoraUtc), u" >= ?"});
         values.append(TransferRecord::timeText(filter.fromUtc));
     }
     if (filter.toUtc.isValid()) {
-        sql += statement({u" AND ", kDataHoraUtc, u" < ?"});
+        sql += statement({u" AND ", q(kDataHoraUtc), u" < ?"});
         values.append(TransferRecord::timeText(filter.toUtc));
     }
     const QStringView order = filter.newestFirst ? u" DESC" : u" ASC";
     // Rows of one millisecond keep the order in which they were written.
-    sql += statement({u" ORDER BY ", kDataHoraUtc, order, u", ", kIdTransfer, order});
+    sql += statement({u" ORDER BY ", q(kDataHoraUtc), order, u", ", q(kIdTransfer), order});
     if (filter.limit > 0) {
         sql += u" LIMIT " + QString::number(filter.limit);
     }

@@ -1,8 +1,9 @@
 #include "backplot/cli/PlotCommands.h"
 
 #include "backplot/BackplotMessages.h"
-#include "backplot/ProgramStream.h"
+#include "backplot/InterpretFile.h"
 #include "backplot/SvgPlot.h"
+#include "base/CommandLine.h"
 #include "i18n/Catalogue.h"
 
 #include <QFileInfo>
@@ -15,6 +16,8 @@
 #include <string>
 
 namespace {
+
+using CommandLine::UsageError;
 
 enum ExitStatus {
     kSuccess = 0,
@@ -68,11 +71,6 @@ on; the warnings with their lines; and whether every line could be followed.
 Exit status: 0 printed; 1 FILE cannot be read; 2 the command line is wrong.
 )";
 
-struct UsageError
-{
-    QString message;
-};
-
 struct Command
 {
     bool plot = false;
@@ -87,8 +85,7 @@ struct Command
 
 void printError(const QString &text)
 {
-    std::fputs(text.toUtf8().constData(), stderr);
-    std::fputc('\n', stderr);
+    CommandLine::printLine(stderr, text);
 }
 
 Command parse(const QStringList &arguments)
@@ -148,12 +145,8 @@ Command parse(const QStringList &arguments)
             command.options.lathe = true;
         } else if (arg == u"--skip-block-delete") {
             command.options.skipBlockDelete = true;
-        } else if (arg.startsWith(u'-') && arg.size() > 1) {
-            throw UsageError {u"unknown option \"" + arg + u'"'};
-        } else if (command.file.isEmpty()) {
-            command.file = arg;
         } else {
-            throw UsageError {u"more than one FILE: \"" + command.file + u"\" and \"" + arg + u'"'};
+            CommandLine::takeOperand(arg, command.file);
         }
     }
     if (command.file.isEmpty()) {

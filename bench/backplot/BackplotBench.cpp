@@ -9,7 +9,7 @@
 #include "EditorProgram.h"
 #include "backplot/BackplotRenderer.h"
 #include "backplot/HitTest.h"
-#include "backplot/ProgramStream.h"
+#include "backplot/InterpretFile.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -7,6 +7,7 @@
 #include "editor/GCodeLexer.h"
 #include "editor/ProgramEditor.h"
 #include "editor/ProgramFile.h"
+#include "editor/Scintilla.h"
 #include "editor/SearchReplace.h"
 #include "editor/TSynSampleSyn.h"
 #include "editor/TextSearch.h"
@@ -18,7 +19,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <Qsci/qsciscintilla.h>
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,5 @@
 #include "MillingProgram.h"
+
 #include <QStringBuilder>
 
 QByteArray millingProgram(int lines)

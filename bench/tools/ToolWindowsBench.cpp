@@ -7,7 +7,6 @@
 #include "app/ProgramWindows.h"
 #include "app/TForm_MSG.h"
 #include "app/TForm_Main.h"
-#include "app/UserDialogs.h"
 #include "editor/EditorDocuments.h"
 #include "editor/ProgramEditor.h"
 #include "editor/ProgramFile.h"
@@ -19,11 +18,14 @@
 #include "tools/TForm_EDT5.h"
 #include "tools/TForm_EDT_Progress.h"
 #include "tools/ToolButtons.h"
+#include "widgets/Ribbon.h"
+#include "widgets/UserDialogs.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -118,6 +120,17 @@ private:
     QElapsedTimer m_last;
 };
 
+/// Presses Apply in \a window and waits in the event loop until the run has ended.
+void applyAndWait(ToolWindow *window, const TForm_EDT_Progress &progress)
+{
+    QEventLoop loop;
+    QObject::connect(window, &ToolWindow::runFinished, &loop, &QEventLoop::quit);
+    click(window, "BitBtn1");
+    if (progress.isRunning()) {
+        loop.exec();
+    }
+}
+
 bool report(const char *what, double value, const char *unit, double target, bool below = true)
 {
     const bool pass = below ? value <= target : value >= target;
@@ -147,7 +160,7 @@ int main(int argc, char *argv[])
     TForm_EDT3 arcs(main);
     TForm_EDT4 translate(main);
     TForm_EDT5 mirror(main);
-    connectToolButtons(main, progress, spaces, renumber, arcs, translate, mirror);
+    connectToolButtons(*main.ribbon(), progress, spaces, renumber, arcs, translate, mirror);
     QTreeWidget *log = windows.messages->tree();
 
     const QByteArray bytes = millingProgram(kLines);
@@ -164,7 +177,10 @@ int main(int argc, char *argv[])
         std::function<void(ToolWindow &)> choose;
     };
     const QList<Run> runs = {
-        {"spaces (add)", &spaces, [](ToolWindow &w) { click(&w, "RadioButton2"); }},
+        {"spaces (add)", &spaces,
+         [](ToolWindow &w) {
+             click(&w, "RadioButton2");
+         }},
         {"renumber (from 10 by 10)", &renumber,
          [](ToolWindow &w) {
              if (!child<QCheckBox>(&w, "CheckBox3")->isChecked()) {
@@ -173,7 +189,10 @@ int main(int argc, char *argv[])
              child<QSpinBox>(&w, "SpinEdit4")->setValue(10);
              child<QSpinBox>(&w, "SpinEdit5")->setValue(10);
          }},
-        {"I/J to incremental", &arcs, [](ToolWindow &w) { click(&w, "RadioButton2"); }},
+        {"I/J to incremental", &arcs,
+         [](ToolWindow &w) {
+             click(&w, "RadioButton2");
+         }},
         {"translate X, Y and Z", &translate,
          [](ToolWindow &w) {
              for (const char *box : {"CheckBox1", "CheckBox2", "CheckBox3"}) {
@@ -208,15 +227,16 @@ int main(int argc, char *argv[])
             return 2;
         }
         run.choose(*run.window);
-        click(run.window, "BitBtn1");
+        applyAndWait(run.window, progress);
         const double ms = clock.nsecsElapsed() / 1e6;
         const bool completed = run.window->lastStatus() == ToolStatus::Completed
-                               && log->topLevelItemCount() == entries + 1 && editor->isModified();
+            && log->topLevelItemCount() == entries + 1 && editor->isModified();
         std::printf("%s: %s, %d progress updates\n", run.name, completed ? "completed" : "NOT COMPLETED",
                     watch.progressUpdates);
         allPassed &= completed;
         allPassed &= report("Apply to document updated and logged", ms, "ms", kRunTargetMs);
-        allPassed &= report("longest wait for the window loop (progress up)", watch.longestGapMs, "ms", kAnswerTargetMs);
+        allPassed
+            &= report("longest wait for the window loop (progress up)", watch.longestGapMs, "ms", kAnswerTargetMs);
     }
 
     // Cancel a third of the way through the slowest tool.
@@ -240,7 +260,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     runs[3].choose(translate);
-    click(&translate, "BitBtn1");
+    applyAndWait(&translate, progress);
     const bool cancelled = translate.lastStatus() == ToolStatus::Cancelled && editor->programText() == before;
     std::printf("translate cancelled at 30%%: %s\n", cancelled ? "cancelled, document unchanged" : "NOT CANCELLED");
     allPassed &= cancelled;

@@ -1,8 +1,8 @@
 #include "dnc/cli/DncCommand.h"
 
-#include "app/Clock.h"
-#include "app/IniFile.h"
-#include "app/SettingsKeys.h"
+#include "base/Clock.h"
+#include "base/IniFile.h"
+#include "base/SettingsKeys.h"
 #include "dnc/DncMachines.h"
 #include "dnc/DncSession.h"
 #include "dnc/ProgramCheck.h"
@@ -97,7 +97,7 @@ public:
 
     void line(const QString &text) const
     {
-        std::fputs((text + u'\n').toLocal8Bit().constData(), m_out);
+        CommandLine::printLine(m_out, text);
         std::fflush(m_out);
     }
 
@@ -110,7 +110,7 @@ public:
 
     void error(const QString &text) const
     {
-        std::fputs((u"vorn-dnc: " + text + u'\n').toLocal8Bit().constData(), m_err);
+        CommandLine::printLine(m_err, u"vorn-dnc: " + text);
         std::fflush(m_err);
     }
 
@@ -319,12 +319,12 @@ int runSend(const Options &options, Context &context, const Output &output)
 {
     const std::optional<DncLineSetup> setup = context.setupOf(options.machine);
     if (!setup) {
-        return kDncRefused;
+        return CommandLine::kRefused;
     }
     const ProgramCheckReport report = checkProgram(options.file, setup->profile, setup->port);
     if (!report.error.isEmpty()) {
         output.error(report.error);
-        return kDncRefused;
+        return CommandLine::kRefused;
     }
     for (const QString &text : report.findingTexts()) {
         output.line(options.file + u": " + text);
@@ -337,24 +337,24 @@ int runSend(const Options &options, Context &context, const Output &output)
                     + T(u"Msg.Dnc.CheckSummarySuffix"));
     }
     if (options.checkOnly) {
-        return report.ok() ? kDncSuccess : kDncRefused;
+        return report.ok() ? CommandLine::kSuccess : CommandLine::kRefused;
     }
     if (!report.ok() && !options.force) {
         output.error(T(u"Msg.Dnc.CliRefusedAfterCheck"));
-        return kDncRefused;
+        return CommandLine::kRefused;
     }
     DncSession session;
     const std::optional<bool> ok = runSession(session, setup->machine.Number, output, [&] {
         return session.startSend(*setup, options.file, options.fromLine);
     });
-    return ok.value_or(false) ? kDncSuccess : kDncRefused;
+    return ok.value_or(false) ? CommandLine::kSuccess : CommandLine::kRefused;
 }
 
 int runReceive(const Options &options, Context &context, const Output &output)
 {
     const std::optional<DncLineSetup> setup = context.setupOf(options.machine);
     if (!setup) {
-        return kDncRefused;
+        return CommandLine::kRefused;
     }
     DncListenOptions listen;
     listen.answerRequests = false;
@@ -365,7 +365,7 @@ int runReceive(const Options &options, Context &context, const Output &output)
     bool saved = false;
     QObject::connect(&session, &DncSession::programSaved, &session, [&saved] { saved = true; });
     runSession(session, setup->machine.Number, output, [&] { return session.startListen(*setup, listen); });
-    return saved ? kDncSuccess : kDncRefused;
+    return saved ? CommandLine::kSuccess : CommandLine::kRefused;
 }
 
 /// Listen mode on many lines; a line that fails is opened again a while later.
@@ -426,7 +426,7 @@ public:
     {
         m_loop.exec();
         stopHook() = nullptr;
-        return kDncSuccess;
+        return CommandLine::kSuccess;
     }
 
 private:
@@ -489,11 +489,11 @@ int runDncCommand(const QStringList &arguments, const QString &programDir, std::
     const Output output(out, err);
     const std::optional<Options> options = parse(arguments, output);
     if (!options) {
-        return kDncUsageError;
+        return CommandLine::kUsageError;
     }
     Context context(*options, programDir, output);
     if (!context.open()) {
-        return kDncRefused;
+        return CommandLine::kRefused;
     }
     if (options->command == u"send") {
         return runSend(*options, context, output);
@@ -503,7 +503,7 @@ int runDncCommand(const QStringList &arguments, const QString &programDir, std::
     }
     Server server(context, output);
     if (!server.start(options->machines)) {
-        return kDncRefused;
+        return CommandLine::kRefused;
     }
     return server.exec();
 }

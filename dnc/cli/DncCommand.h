@@ -1,15 +1,15 @@
 #pragma once
 
+#include "base/CommandLine.h"
+
 #include <QStringList>
 
 #include <cstdio>
 
-/// Exit statuses of vorn-dnc, as those of vorn-tools.
-enum DncExitStatus {
-    kDncSuccess = 0, ///< the command did what was asked (serve: stopped by a signal)
-    kDncRefused = 1, ///< a transfer failed or was refused (the check's findings, a line that failed, a missing file)
-    kDncUsageError = 2, ///< the command line is wrong
-};
+// vorn-dnc ends as every command does (CommandLine::ExitStatus): kSuccess when
+// it did what was asked (serve: stopped by a signal); kRefused when a transfer
+// failed or was refused (the check's findings, a line that failed, a missing
+// file); kUsageError when the command line is wrong.
 
 /// The usage text of vorn-dnc.
 extern const char kDncHelp[];
@@ -24,5 +24,5 @@ int runDncCommand(const QStringList &arguments, const QString &programDir, std::
 
 /// Asks the running command to end cleanly: serve stops listening (a
 /// transfer under way is finished or cleanly aborted, and logged) and returns
-/// kDncSuccess; send and receive stop their transfer.
+/// CommandLine::kSuccess; send and receive stop their transfer.
 void stopDncCommand();

@@ -33,7 +33,7 @@ int main(int argc, char **argv)
     arguments.removeFirst();
     if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
         std::fputs(kDncHelp, stdout);
-        return kDncSuccess;
+        return CommandLine::kSuccess;
     }
     Catalogue::current().load(QStringLiteral("EN"));
 
@@ -41,7 +41,7 @@ int main(int argc, char **argv)
     // then ends its transfers cleanly instead of dying in the middle of one.
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) {
         std::perror("vorn-dnc");
-        return kDncRefused;
+        return CommandLine::kRefused;
     }
     QSocketNotifier notifier(g_signalPipe[0], QSocketNotifier::Read);
     QObject::connect(&notifier, &QSocketNotifier::activated, &notifier, [] {

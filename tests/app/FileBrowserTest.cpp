@@ -1,13 +1,14 @@
 #include "app/FileBrowser.h"
 
 #include "app/ProgramWindows.h"
-#include "app/Ribbon.h"
 #include "app/TForm_Main.h"
 #include "editor/EditorDocuments.h"
 #include "i18n/ApplyLanguage.h"
 #include "i18n/Catalogue.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFiles.h"
+#include "widgets/FileListModel.h"
+#include "widgets/Ribbon.h"
 
 #include <QAbstractItemModel>
 #include <QClipboard>
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
+#include <QSaveFile>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -28,6 +30,7 @@
 #include <QUrl>
 
 using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
 
 /// The file browser in the main window: linked controls, view styles, new
 /// folder, delete, copy and paste, and opening a program in the editor.
@@ -203,6 +206,39 @@ private Q_SLOTS:
         b->FUNC_Atualizar_DIR(0, work.filePath(QStringLiteral("B")));
         QCOMPARE(captions(b->fileList()).first(), QStringLiteral("Nombre"));
         Catalogue::current().load(QStringLiteral("EN"));
+    }
+
+    void programsAreNamedInTheUsersLanguageBesideTheirNamesakes()
+    {
+        auto s = start("ES");
+        QTemporaryDir work;
+        write(work, QStringLiteral("O1000.nc"), "%\nO1000\nG00 X0\n%\n");
+        write(work, QStringLiteral("levels.nc"), QByteArray("CDF\x01\0\0\0\x02", 8));
+        write(work, QStringLiteral("O2000"), "%\nO2000\n%\n");
+        FileBrowser *b = s->browser;
+        const auto typeOf = [&](const char *name) -> QString {
+            const QString item = QString::fromLatin1(name);
+            if (!select(b, work.path(), item)) {
+                return u"(not listed) "_s + item;
+            }
+            return b->fileList()->currentIndex().siblingAtColumn(FileListModel::kTypeColumn).data().toString();
+        };
+
+        QCOMPARE(typeOf("O1000.nc"), u"Programa CNC"_s);
+        QCOMPARE(typeOf("O2000"), u"Programa CNC"_s);
+        // The data set keeps the system's name for it, whatever that is.
+        QVERIFY(QTest::qWaitFor([&] { return !typeOf("levels.nc").isEmpty(); }, 5000));
+        QVERIFY2(!typeOf("levels.nc").contains(u"CNC"), qPrintable(typeOf("levels.nc")));
+
+        // The name follows the language; a program turned into data loses it.
+        Catalogue::current().load(QStringLiteral("EN"));
+        QCOMPARE(typeOf("O1000.nc"), u"CNC program"_s);
+        // Replaced as a save or a transfer replaces it, by another size: the list reads it again.
+        QSaveFile replacement(work.filePath(QStringLiteral("O2000")));
+        QVERIFY(replacement.open(QIODevice::WriteOnly));
+        replacement.write(QByteArray("CDF\x02\0\0\0\x00", 8) + QByteArray(64, '\0'));
+        QVERIFY(replacement.commit());
+        QVERIFY(QTest::qWaitFor([&] { return typeOf("O2000") != u"CNC program"; }, 5000));
     }
 
     void newFolderTwiceAndThreeTimes()

@@ -1,13 +1,11 @@
-#include "app/Clock.h"
-#include "app/HelpPages.h"
-#include "app/MessageBoxes.h"
-#include "app/Messages.h"
+#include "app/ApplicationSetup.h"
 #include "app/ProgramWindows.h"
-#include "app/Ribbon.h"
 #include "app/TForm_Config.h"
 #include "app/TForm_MSG.h"
 #include "app/TForm_Main.h"
 #include "app/TForm_Screen.h"
+#include "base/Clock.h"
+#include "base/Messages.h"
 #include "i18n/Catalogue.h"
 #include "machines/MachineListPane.h"
 #include "machines/MachinePanelList.h"
@@ -16,6 +14,9 @@
 #include "machines/TDataModule1.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFiles.h"
+#include "widgets/HelpPages.h"
+#include "widgets/MessageBoxes.h"
+#include "widgets/Ribbon.h"
 
 #include <QAccessible>
 #include <QDir>
@@ -95,7 +96,7 @@ private Q_SLOTS:
         QCOMPARE(trace,
                  (QStringList {QStringLiteral("all:Inicializando"), QStringLiteral("search"),
                                QStringLiteral("select:0:docked"), QStringLiteral("captions")}));
-        QCOMPARE(windows->main->settings.LanguageCode, QStringLiteral("PT-BR"));
+        QCOMPARE(windows->main->settings().LanguageCode, QStringLiteral("PT-BR"));
         QCOMPARE(Catalogue::current().languageCode(), QStringLiteral("PT-BR"));
         QCOMPARE(windows->main->ribbon()->page(1)->caption(), QStringLiteral("Máquinas"));
         QVERIFY(windows->main->fileBrowserPane()->isVisible());
@@ -193,6 +194,36 @@ private Q_SLOTS:
         QCOMPARE(w->messages->tree()->topLevelItemCount(), 1);
         QCOMPARE(main.statusText(), QStringLiteral("Text not found"));
         QVERIFY(main.messagePanel()->isVisible());
+    }
+
+    void filesNamedOnTheCommandLineOpenOnceStartedInTheEditor()
+    {
+        ScriptedDialogs dialogs;
+        const auto dir = programDir("EN");
+        QTemporaryDir work;
+        const QStringList paths
+            = {work.filePath(QStringLiteral("O1000.nc")), work.filePath(QStringLiteral("O2000.nc"))};
+        TestFiles::write(paths[0], "%\nO1000\n%\n");
+        TestFiles::write(paths[1], "%\nO2000\n%\n");
+
+        auto windows = std::make_unique<ProgramWindows>(ProgramWindows::Options {dir->path(), 0ms});
+        TForm_Main &main = *windows->main;
+        int tabsBeforeStartEnded = -1;
+        connect(&main, &TForm_Main::startupFinished, this,
+                [&] { tabsBeforeStartEnded = main.documentTabs()->count(); });
+        const QString startedIn = QDir::currentPath();
+        QDir::setCurrent(work.path());
+        openFilesWhenStarted(main, {QStringLiteral("O1000.nc"), paths[1]}); // relative to the working folder
+        QDir::setCurrent(startedIn);
+        main.show();
+        QTRY_VERIFY(main.startupCompleted());
+
+        QCOMPARE(tabsBeforeStartEnded, 0); // the texts of the chosen language were there first
+        QCOMPARE(main.documentTabs()->count(), 2);
+        QCOMPARE((QStringList {main.documentTabs()->tabText(0), main.documentTabs()->tabText(1)}), paths);
+        QCOMPARE(main.ribbon()->currentIndex(), 2);
+        QVERIFY(main.editorPane()->isVisible());
+        QVERIFY(dialogs.shown().isEmpty());
     }
 
     void helpButtonOpensThePageOfTheVisiblePane()

@@ -1,11 +1,11 @@
 #include "app/FileBrowser.h"
-#include "app/HelpPages.h"
 #include "app/ProgramWindows.h"
-#include "app/Ribbon.h"
 #include "app/TForm_DIR.h"
 #include "app/TForm_Main.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFiles.h"
+#include "widgets/HelpPages.h"
+#include "widgets/Ribbon.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -38,6 +38,8 @@ private:
     /// Opens the window's fields, types the three texts and presses "Cadastrar".
     void registerProduct(const QString &customer, const QString &product, const QString &revision)
     {
+        // The window reads the current machine's program directory as it opens.
+        m_windows->main->currentMachine().ProgramsDir = m_programsDir;
         m_window->prepare();
         edit("Edit2")->setText(customer);
         edit("Edit3")->setText(product);
@@ -56,7 +58,7 @@ private Q_SLOTS:
         TestFiles::write(m_programDir.filePath(QStringLiteral("Help/EN/func03.3.html")), "<html></html>");
         m_windows = std::make_unique<ProgramWindows>(ProgramWindows::Options {m_programDir.path(), 0ms});
         m_browser = FileBrowser::install(*m_windows->main);
-        m_window = std::make_unique<TForm_DIR>(*m_windows->main, *m_browser, [this] { return m_programsDir; });
+        m_window = std::make_unique<TForm_DIR>(*m_windows->main, *m_browser);
         m_windows->main->show();
         QVERIFY(QTest::qWaitFor([&] { return m_windows->main->startupCompleted(); }, 5000));
     }
@@ -218,6 +220,7 @@ private Q_SLOTS:
     {
         ScriptedDialogs dialogs;
         m_programsDir = QStringLiteral("/cnc/lathe/");
+        m_windows->main->currentMachine().ProgramsDir = m_programsDir;
         edit("Edit2")->setText(QStringLiteral("left over"));
         QStringList opened;
         HelpPages::setOpener([&](const QString &path) {

@@ -1,14 +1,17 @@
-#include "app/HelpPages.h"
-#include "app/ProgramSettings.h"
 #include "app/ProgramWindows.h"
-#include "app/Ribbon.h"
 #include "app/TForm_Config.h"
 #include "app/TForm_Main.h"
+#include "base/ProgramSettings.h"
 #include "i18n/Catalogue.h"
 #include "machines/MachineSchema.h"
+#include "machines/RegisterLocation.h"
+#include "machines/SqliteBackend.h"
 #include "machines/TDataModule1.h"
+#include "support/PostgresServer.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFiles.h"
+#include "widgets/HelpPages.h"
+#include "widgets/Ribbon.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -58,7 +61,7 @@ private:
     QByteArray m_iniBytes;
 
     QString iniPath() const { return m_programDir.filePath(QStringLiteral("VORNTransfer.ini")); }
-    ProgramSettings &settings() const { return m_windows->main->settings; }
+    ProgramSettings &settings() const { return m_windows->main->settings(); }
     QLineEdit *databaseField() const { return m_window->findChild<QLineEdit *>(QStringLiteral("Edit1")); }
     QComboBox *languages() const { return m_window->findChild<QComboBox *>(QStringLiteral("ComboBox1")); }
     QPushButton *button(const char *name) const
@@ -121,7 +124,8 @@ private:
             db.setDatabaseName(path);
             QString error;
             made = db.open()
-                && (sql.isEmpty() ? MachineSchema::create(db, &error) : QSqlQuery(db).exec(QString::fromLatin1(sql)));
+                && (sql.isEmpty() ? MachineSchema::create(db, SqliteBackend(), &error)
+                                  : QSqlQuery(db).exec(QString::fromLatin1(sql)));
             db.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
@@ -140,8 +144,7 @@ private Q_SLOTS:
         TestFiles::write(iniPath(), "[LANGUAGE]\r\nVALUE=EN\r\n");
         m_windows = std::make_unique<ProgramWindows>(ProgramWindows::Options {m_programDir.path(), 0ms});
         m_dataModule = std::make_unique<TDataModule1>();
-        m_window = std::make_unique<TForm_Config>(
-            settings(), *m_dataModule, [this] { return m_windows->all(); }, m_windows->main.get());
+        m_window = std::make_unique<TForm_Config>(*m_windows->main, *m_dataModule);
     }
 
     void init()
@@ -473,6 +476,78 @@ private Q_SLOTS:
         QCOMPARE(hooks.switches, 0);
         verifyNothingChanged();
         QFile::remove(omega);
+    }
+
+    void aServerAddressTypedInTheFieldIsProbedLikeAFile()
+    {
+        PostgresServer::Status status = PostgresServer::Status::Missing;
+        QString why;
+        PostgresServer *server = PostgresServer::shared(status, &why);
+        if (status == PostgresServer::Status::Missing) {
+            QSKIP(qPrintable(u"PostgreSQL tests skipped: " + why));
+        }
+        QVERIFY2(server, qPrintable(why));
+        const QString url = server->createDatabase();
+        QVERIFY2(!url.isEmpty(), qPrintable(server->lastError()));
+        ScriptedDialogs dialogs;
+        HookLog hooks(*m_window);
+
+        // A file to a URL: typed, probed on Apply, stored and connected to.
+        databaseField()->setText(u"  " + url + u' ');
+        QVERIFY(apply());
+        QVERIFY2(dialogs.shown().isEmpty(), qPrintable(dialogs.shownTexts().join(u'\n')));
+        QCOMPARE(TestFiles::read(iniPath()), iniWith("DIRBD", url));
+        QCOMPARE(settings().DatabasePath, url);
+        QCOMPARE(m_dataModule->databasePath(), url);
+        QVERIFY(m_dataModule->isConnected());
+        QCOMPARE(hooks.switches, 1);
+        qint64 id = 0;
+        MachineForm form;
+        form.Number = QStringLiteral("1");
+        form.Description = QStringLiteral("On the server");
+        form.PictureIndex = 1;
+        form.ProgramsDir = QStringLiteral("/cnc/");
+        form.TransferTypeIndex = 1;
+        form.MachineDir = QStringLiteral("/mnt/");
+        QVERIFY2(m_dataModule->registerMachine(form, id), qPrintable(m_dataModule->errorString()));
+
+        // Shown again, the field holds the URL; a URL with a password or a
+        // server that is not there is refused and nothing is written.
+        m_window->prepare();
+        QCOMPARE(databaseField()->text(), url);
+        const QByteArray stored = TestFiles::read(iniPath());
+        const QString withPassword
+            = QString(url).replace(QStringLiteral("vorn_test@"), QStringLiteral("vorn_test:secret@"));
+        const QString nowhere = server->url(QStringLiteral("vorn_1"))
+                                    .replace(u':' + QString::number(server->port()) + u'/', QStringLiteral(":1/"));
+        for (const QString &refused : {withPassword, nowhere}) {
+            dialogs.clear();
+            databaseField()->setText(refused);
+            QVERIFY(!apply());
+            QCOMPARE(dialogs.shown().size(), 1);
+            QCOMPARE(dialogs.shown()[0].kind, MessageKind::Error);
+            QVERIFY2(dialogs.shown()[0].text.startsWith(QStringLiteral("ERROR: Database \"")),
+                     qPrintable(dialogs.shown()[0].text));
+            QVERIFY(!dialogs.shown()[0].text.contains(QStringLiteral("secret")));
+            QCOMPARE(TestFiles::read(iniPath()), stored);
+            QCOMPARE(m_dataModule->databasePath(), url);
+        }
+        QVERIFY(dialogs.shown()[0].text.contains(RegisterLocation::parse(nowhere)->display()));
+        dialogs.clear();
+        databaseField()->setText(withPassword);
+        QVERIFY(!apply());
+        QVERIFY(dialogs.shown()[0].text.endsWith(T(u"Msg.Machine.DbAddressHasPassword")));
+
+        // And back to a file with the browse button.
+        m_window->prepare();
+        dialogs.clear();
+        browse(dialogs, m_newDb);
+        QVERIFY(apply());
+        QVERIFY(dialogs.shown().isEmpty());
+        QCOMPARE(settings().DatabasePath, m_newDb);
+        QCOMPARE(m_dataModule->databasePath(), m_newDb);
+        QVERIFY(TestFiles::read(iniPath()).contains(QByteArray("VALUE=" + m_newDb.toUtf8())));
+        QCOMPARE(hooks.switches, 2);
     }
 
     void theHelpButtonOpensTheCurrentLanguagesPage()

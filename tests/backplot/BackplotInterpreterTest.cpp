@@ -1,7 +1,7 @@
 #include "backplot/BackplotInterpreter.h"
 
 #include "backplot/BackplotMessages.h"
-#include "backplot/ProgramStream.h"
+#include "backplot/InterpretFile.h"
 #include "support/TestFiles.h"
 
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
 #include "backplot/BackplotInterpreter.h"
-#include "backplot/ProgramStream.h"
+#include "backplot/InterpretFile.h"
 #include "support/TestFiles.h"
 
 #include <QDir>

@@ -1,16 +1,17 @@
 #include "app/ApplicationSetup.h"
-#include "app/MessageBoxes.h"
 #include "app/ProgramWindows.h"
-#include "app/Ribbon.h"
 #include "app/TForm_Config.h"
 #include "app/TForm_Main.h"
-#include "app/UserDialogs.h"
 #include "editor/EditorDocuments.h"
 #include "editor/ProgramEditor.h"
+#include "editor/Scintilla.h"
 #include "editor/SearchReplace.h"
 #include "i18n/ApplyLanguage.h"
 #include "i18n/Catalogue.h"
 #include "support/TestFiles.h"
+#include "widgets/MessageBoxes.h"
+#include "widgets/Ribbon.h"
+#include "widgets/UserDialogs.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -30,8 +31,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
-
-#include <Qsci/qsciscintilla.h>
 
 #include <functional>
 
@@ -162,6 +161,18 @@ private Q_SLOTS:
         QVERIFY(m_dir.isValid());
     }
 
+    void windowsCarryTheProgramsIconAndDesktopEntry()
+    {
+        // The icon the desktop entry names, drawn from the program itself.
+        QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("vorn-transfer"));
+        const QImage icon = QApplication::windowIcon().pixmap(64).toImage();
+        QVERIFY(!icon.isNull());
+        QVERIFY(icon.pixelColor(icon.width() / 2, icon.height() / 8).alpha() > 0); // the spindle head
+        auto windows = startProgram("EN");
+        QVERIFY(QTest::qWaitForWindowExposed(windows->main.get()));
+        QCOMPARE(windows->main->windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
+    }
+
     void titleBarsAreExactlyTheProgramsTitles()
     {
         Catalogue::current().load(QStringLiteral("EN"));
@@ -220,9 +231,9 @@ private Q_SLOTS:
             }
         });
         PlatformDialogs dialogs;
-        const UserDialogs::Answer given = dialogs.message(nullptr, MessageKind::Question,
-                                                          QStringLiteral("VORN Transfer - Vs.2.3.0"),
-                                                          QStringLiteral("QUESTION: Save ?"));
+        const UserDialogs::Answer given
+            = dialogs.message(nullptr, MessageKind::Question, QStringLiteral("VORN Transfer - Vs.2.3.0"),
+                              QStringLiteral("QUESTION: Save ?"));
         QCOMPARE(int(given), answer);
         QCOMPARE(buttons, (QStringList {QStringLiteral("Yes"), QStringLiteral("No")}));
     }

@@ -1,5 +1,5 @@
-#include "app/Clock.h"
-#include "app/ProgramSettings.h"
+#include "base/Clock.h"
+#include "base/ProgramSettings.h"
 #include "dnc/DncMachines.h"
 #include "dnc/DncProfile.h"
 #include "dnc/DncProfileStore.h"

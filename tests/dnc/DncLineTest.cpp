@@ -1,4 +1,4 @@
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "dnc/DncProfileStore.h"
 #include "dnc/DncSendStream.h"
 #include "dnc/DncSession.h"

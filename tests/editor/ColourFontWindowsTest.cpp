@@ -1,9 +1,5 @@
-#include "app/HelpPages.h"
-#include "app/IniFile.h"
-#include "app/ProgramWindows.h"
-#include "app/Ribbon.h"
-#include "app/SettingsKeys.h"
-#include "app/TForm_Main.h"
+#include "base/IniFile.h"
+#include "base/SettingsKeys.h"
 #include "editor/EditorDocuments.h"
 #include "editor/FontChoices.h"
 #include "editor/ProgramEditor.h"
@@ -11,8 +7,11 @@
 #include "editor/TForm_Font.h"
 #include "i18n/ApplyLanguage.h"
 #include "i18n/Catalogue.h"
+#include "support/FakeWorkbench.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFiles.h"
+#include "widgets/HelpPages.h"
+#include "widgets/Ribbon.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -87,9 +86,9 @@ class ColourFontWindowsTest : public QObject
 
 private:
     QTemporaryDir m_dir;
-    std::unique_ptr<ProgramWindows> m_windows;
+    std::unique_ptr<FakeWorkbench> m_workbench;
 
-    TForm_Main &main() { return *m_windows->main; }
+    FakeWorkbench &main() { return *m_workbench; }
     QString iniPath() const { return m_dir.filePath(QStringLiteral("VORNEditCNC.ini")); }
 
     template<class T> static T *child(QWidget *window, const QString &name)
@@ -111,13 +110,13 @@ private Q_SLOTS:
     {
         QVERIFY(m_dir.isValid());
         TestFiles::write(iniPath(), kEditorIni);
-        m_windows = std::make_unique<ProgramWindows>(ProgramWindows::Options {m_dir.path(), 0ms});
+        m_workbench = std::make_unique<FakeWorkbench>(m_dir.path());
         Catalogue::current().load(QStringLiteral("EN"));
     }
 
     void cleanup()
     {
-        m_windows.reset();
+        m_workbench.reset();
         HelpPages::setOpener({});
     }
 
@@ -174,7 +173,7 @@ private Q_SLOTS:
         int rebuilt = 0;
         window.setColoursAppliedHook([&] {
             ++rebuilt;
-            QCOMPARE(main().settings.GCodeColours[7], 0x000080FF); // settings first, then the hook
+            QCOMPARE(main().settings().GCodeColours[7], 0x000080FF); // settings first, then the hook
         });
         window.prepare();
         QCOMPARE(rowName(window, 1), QStringLiteral("clRed"));
@@ -185,7 +184,7 @@ private Q_SLOTS:
         click(&window, QStringLiteral("SpeedButton8"));
         QCOMPARE(rowName(window, 8), QStringLiteral("$000080FF"));
         QCOMPARE(window.rowColour(7), 0x000080FF);
-        QCOMPARE(main().settings.GCodeColours[7], 0x00800000); // not before Apply
+        QCOMPARE(main().settings().GCodeColours[7], 0x00800000); // not before Apply
 
         click(&window, QStringLiteral("BitBtn1"));
         QVERIFY(dialogs.shown().isEmpty());
@@ -201,7 +200,7 @@ private Q_SLOTS:
             QCOMPARE(ini.readString(SettingsKeys::kColourSections[row], SettingsKeys::kColourValue, QString()),
                      QString::number(expected[row]));
         }
-        QCOMPARE(main().settings.GCodeColours, expected);
+        QCOMPARE(main().settings().GCodeColours, expected);
         const QByteArray written = TestFiles::read(iniPath());
         QCOMPARE(written.count("Valor="), 22);
         QVERIFY(written.startsWith("; workstation 7\r\n[CODA]\r\nValor=255\r\n\r\n[OTHER]\r\nX=1\r\n\r\n"));
@@ -215,7 +214,7 @@ private Q_SLOTS:
         TForm_EDT_COR window(main());
         bool rebuilt = false;
         window.setColoursAppliedHook([&] { rebuilt = true; });
-        const auto before = main().settings.GCodeColours;
+        const auto before = main().settings().GCodeColours;
 
         window.prepare();
         dialogs.chooseNext(QStringLiteral("#00FF00"));
@@ -227,7 +226,7 @@ private Q_SLOTS:
         QVERIFY(!window.coloursApplied());
         QVERIFY(!rebuilt);
         QCOMPARE(TestFiles::read(iniPath()), kEditorIni);
-        QCOMPARE(main().settings.GCodeColours, before);
+        QCOMPARE(main().settings().GCodeColours, before);
         window.prepare();
         QCOMPARE(rowName(window, 1), QStringLiteral("clRed"));
     }
@@ -255,10 +254,10 @@ private Q_SLOTS:
     void failedWriteShowsTheErrorAndKeepsTheWindowOpen()
     {
         ScriptedDialogs dialogs;
-        main().settings.ProgramDir = m_dir.filePath(QStringLiteral("missing")) + u'/';
-        const QString target = main().settings.ProgramDir + u"VORNEditCNC.ini";
-        const auto colours = main().settings.GCodeColours;
-        const QString fontName = main().settings.EditorFontName;
+        main().settings().ProgramDir = m_dir.filePath(QStringLiteral("missing")) + u'/';
+        const QString target = main().settings().ProgramDir + u"VORNEditCNC.ini";
+        const auto colours = main().settings().GCodeColours;
+        const QString fontName = main().settings().EditorFontName;
 
         TForm_EDT_COR colourWindow(main());
         bool rebuilt = false;
@@ -287,9 +286,9 @@ private Q_SLOTS:
         QVERIFY(!fontWindow.fontApplied());
         QVERIFY(!rebuilt);
         QCOMPARE(rowName(colourWindow, 5), QStringLiteral("clBlue")); // still there to retry
-        QCOMPARE(main().settings.GCodeColours, colours);
-        QCOMPARE(main().settings.EditorFontName, fontName);
-        QVERIFY(!QDir(main().settings.ProgramDir).exists());
+        QCOMPARE(main().settings().GCodeColours, colours);
+        QCOMPARE(main().settings().EditorFontName, fontName);
+        QVERIFY(!QDir(main().settings().ProgramDir).exists());
     }
 
     void fontListHasEachFamilyOnceAndTheSizeFieldSettlesOnEight()
@@ -324,8 +323,8 @@ private Q_SLOTS:
 
         if (list->count() > 0) {
             const QString family = list->itemText(list->count() - 1);
-            main().settings.EditorFontName = family.toUpper();
-            main().settings.EditorFontSize = 5000;
+            main().settings().EditorFontName = family.toUpper();
+            main().settings().EditorFontSize = 5000;
             window.prepare();
             QCOMPARE(list->currentText(), family);
             QCOMPARE(size->value(), 1000);
@@ -358,8 +357,8 @@ private Q_SLOTS:
         QCOMPARE(ini.readString(SettingsKeys::kFontSection, SettingsKeys::kFontName, QString()), family);
         QCOMPARE(ini.readString(SettingsKeys::kFontSection, SettingsKeys::kFontSize, QString()), QStringLiteral("14"));
         QVERIFY(TestFiles::read(iniPath()).contains("[OTHER]\r\nX=1\r\n"));
-        QCOMPARE(main().settings.EditorFontName, family);
-        QCOMPARE(main().settings.EditorFontSize, 14);
+        QCOMPARE(main().settings().EditorFontName, family);
+        QCOMPARE(main().settings().EditorFontSize, 14);
         for (int i = 0; i < main().documents().count(); ++i) {
             ProgramEditor *editor = main().documents().editorAt(i);
             // What the editor paints with: the font of its text styles.
@@ -375,7 +374,7 @@ private Q_SLOTS:
         // No typeface selected: the empty name is stored and the editor takes
         // its own fall-back font, at the new size.
         ScriptedDialogs dialogs;
-        main().settings.EditorFontName = QStringLiteral("Nowhere Mono");
+        main().settings().EditorFontName = QStringLiteral("Nowhere Mono");
         main().documents().newDocument();
         ProgramEditor *editor = main().documents().activeEditor();
         const QFont fallback = ProgramEditor().font();
@@ -387,8 +386,8 @@ private Q_SLOTS:
         click(&window, QStringLiteral("BitBtn1"));
 
         QVERIFY(dialogs.shown().isEmpty());
-        QCOMPARE(main().settings.EditorFontName, QString());
-        QCOMPARE(main().settings.EditorFontSize, 23);
+        QCOMPARE(main().settings().EditorFontName, QString());
+        QCOMPARE(main().settings().EditorFontSize, 23);
         QCOMPARE(editor->SendScintilla(QsciScintillaBase::SCI_STYLEGETSIZE, 0UL), 23);
         QByteArray name(256, '\0');
         editor->SendScintilla(QsciScintillaBase::SCI_STYLEGETFONT, 0UL, static_cast<void *>(name.data()));
@@ -401,8 +400,8 @@ private Q_SLOTS:
         // written, nothing changes in memory, and the message names the value.
         ScriptedDialogs dialogs;
         const QByteArray before = TestFiles::read(iniPath());
-        const QString oldName = main().settings.EditorFontName;
-        const int oldSize = main().settings.EditorFontSize;
+        const QString oldName = main().settings().EditorFontName;
+        const int oldSize = main().settings().EditorFontSize;
         TForm_Font window(main());
         auto *list = child<QComboBox>(&window, QStringLiteral("ComboBox1"));
         list->addItem(QStringLiteral("\u03A9 Mono"));
@@ -418,8 +417,8 @@ private Q_SLOTS:
         QVERIFY(window.isVisible());
         QVERIFY(!window.fontApplied());
         QCOMPARE(TestFiles::read(iniPath()), before);
-        QCOMPARE(main().settings.EditorFontName, oldName);
-        QCOMPARE(main().settings.EditorFontSize, oldSize);
+        QCOMPARE(main().settings().EditorFontName, oldName);
+        QCOMPARE(main().settings().EditorFontSize, oldSize);
     }
 
     void helpButtonsOpenTheirPages()
@@ -429,18 +428,18 @@ private Q_SLOTS:
             opened << path;
             return true;
         });
-        main().settings.HelpDir = m_dir.filePath(QStringLiteral("Help/EN")) + u'/';
-        QDir().mkpath(main().settings.HelpDir);
-        TestFiles::write(main().settings.HelpDir + u"func05.9.html", "<html></html>");
-        TestFiles::write(main().settings.HelpDir + u"func05.10.html", "<html></html>");
+        main().settings().HelpDir = m_dir.filePath(QStringLiteral("Help/EN")) + u'/';
+        QDir().mkpath(main().settings().HelpDir);
+        TestFiles::write(main().settings().HelpDir + u"func05.9.html", "<html></html>");
+        TestFiles::write(main().settings().HelpDir + u"func05.10.html", "<html></html>");
 
         TForm_EDT_COR colours(main());
         TForm_Font font(main());
         Q_EMIT child<Ribbon>(&colours, QStringLiteral("Ribbon1"))->helpRequested();
         Q_EMIT child<Ribbon>(&font, QStringLiteral("Ribbon1"))->helpRequested();
-        QCOMPARE(
-            opened,
-            (QStringList {main().settings.HelpDir + u"func05.10.html", main().settings.HelpDir + u"func05.9.html"}));
+        QCOMPARE(opened,
+                 (QStringList {main().settings().HelpDir + u"func05.10.html",
+                               main().settings().HelpDir + u"func05.9.html"}));
     }
 };
 

@@ -1,7 +1,8 @@
 #include "editor/GCodeLexer.h"
 
+#include "editor/Scintilla.h"
+
 #include <QTest>
-#include <Qsci/qsciscintilla.h>
 
 using Syn = TSynSampleSyn;
 

@@ -1,6 +1,6 @@
 #include "editor/ProgramFile.h"
 
-#include "app/Cp1252.h"
+#include "base/Cp1252.h"
 #include "support/TestFiles.h"
 
 #include <QDir>

@@ -1,8 +1,6 @@
 #include "editor/SearchReplace.h"
 
-#include "app/HelpPages.h"
 #include "app/ProgramWindows.h"
-#include "app/Ribbon.h"
 #include "app/TForm_MSG.h"
 #include "app/TForm_Main.h"
 #include "editor/EditorDocuments.h"
@@ -13,6 +11,8 @@
 #include "i18n/Catalogue.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFiles.h"
+#include "widgets/HelpPages.h"
+#include "widgets/Ribbon.h"
 
 #include <QAction>
 #include <QCheckBox>

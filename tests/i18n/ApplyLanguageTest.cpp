@@ -1,10 +1,10 @@
 #include "i18n/ApplyLanguage.h"
 
 #include "app/ProgramWindows.h"
-#include "app/Ribbon.h"
 #include "app/TForm_MSG.h"
 #include "app/TForm_Main.h"
 #include "i18n/Catalogue.h"
+#include "widgets/Ribbon.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "i18n/Catalogue.h"
 
-#include "app/MessageKind.h"
-#include "app/Messages.h"
+#include "base/MessageKind.h"
+#include "base/Messages.h"
 
 #include <QRegularExpression>
 

@@ -1,12 +1,13 @@
-#include "app/Clock.h"
-#include "app/IniFile.h"
-#include "app/ProgramSettings.h"
+#include "base/Clock.h"
+#include "base/IniFile.h"
+#include "base/ProgramSettings.h"
 #include "i18n/Catalogue.h"
 #include "machines/MachineSchema.h"
 #include "machines/TDataModule1.h"
 #include "support/RegisterPeer.h"
 #include "support/TestFiles.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -154,6 +155,25 @@ TEST_F(DataModuleTest, FreshInstallationCreatesTheDefaultRegisterAndRemembersIt)
     ASSERT_TRUE(next.selectMachine(id, row));
     ASSERT_TRUE(row);
     EXPECT_EQ(row->Description, u"Mill"_s);
+}
+
+TEST(DataModule, AnInstalledProgramMakesItsRegisterBesideTheUsersSettings)
+{
+    // The program directory is read-only there: the register goes where the
+    // settings files are, and the settings remember it there.
+    QTemporaryDir program;
+    QTemporaryDir user;
+    ProgramSettings settings;
+    settings.ProgramDir = program.path() + u'/';
+    settings.SettingsDir = user.path() + u'/';
+    TDataModule1 module;
+    ASSERT_TRUE(module.connectAtStartup(settings)) << module.errorString().toStdString();
+
+    const QString made = user.filePath(u"VORNMachines.db"_s);
+    EXPECT_EQ(settings.DatabasePath, made);
+    EXPECT_TRUE(QFileInfo(made).isFile());
+    EXPECT_EQ(IniFile(user.filePath(u"VORNTransfer.ini"_s)).readString(u"DIRBD", u"VALUE", QString()), made);
+    EXPECT_TRUE(QDir(program.path()).isEmpty());
 }
 
 TEST_F(DataModuleTest, AConfiguredFileIsNeverCreated)

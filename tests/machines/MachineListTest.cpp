@@ -1,10 +1,8 @@
 #include "app/FileBrowser.h"
-#include "app/HelpPages.h"
-#include "app/ProgramSettings.h"
 #include "app/ProgramWindows.h"
-#include "app/Ribbon.h"
 #include "app/TForm_DIR.h"
 #include "app/TForm_Main.h"
+#include "base/ProgramSettings.h"
 #include "machines/MachineListPane.h"
 #include "machines/MachinePanelDelegate.h"
 #include "machines/MachinePanelList.h"
@@ -14,6 +12,8 @@
 #include "support/RegisterPeer.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFiles.h"
+#include "widgets/HelpPages.h"
+#include "widgets/Ribbon.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -468,6 +468,29 @@ private Q_SLOTS:
         QCOMPARE(p.machines().CurrentMachine.Number, u"10"_s);
     }
 
+    void deletingAMachineDeletedElsewhereSaysSoAndRefreshesTheList()
+    {
+        ScriptedDialogs dialogs;
+        Program p(shop());
+        p.search(QString(), u"12"_s);
+        QVERIFY(p.list().moveToRow(2));
+        // Another workstation deletes it while the list still shows it here.
+        TDataModule1 other;
+        QVERIFY(other.connectDatabase(p.machines().DataModule1.databasePath()));
+        QVERIFY(other.deleteMachine(p.ids.value(u"12"_s)));
+
+        dialogs.answerNext(UserDialogs::Answer::Yes);
+        p.click(u"SpeedButton8"_s);
+        QCOMPARE(
+            dialogs.shownTexts(),
+            (QStringList {u"QUESTION: Would You Like to Delete the machine below the \"VORN - Transfer\" System ?\n"
+                          u"Machine Number: 12\nMachine Name: Robot"_s,
+                          u"ERROR: The machine is no longer in the register. It may have been deleted on another "
+                          u"workstation."_s}));
+        QCOMPARE(dialogs.shown()[1].kind, MessageKind::Error);
+        QCOMPARE(p.listed(), (QStringList {u"10"_s, u"112"_s, u"21"_s, u"9"_s, u"A12-3"_s}));
+    }
+
     void anUnreadableDatabaseIsReportedAndTheButtonsDoNothing()
     {
         ScriptedDialogs dialogs;
@@ -531,7 +554,7 @@ private Q_SLOTS:
         ScriptedDialogs dialogs;
         Program p({});
         QVERIFY(QFileInfo::exists(p.path(u"VORNMachines.db"_s)));
-        QCOMPARE(p.main().settings.DatabasePath, p.path(u"VORNMachines.db"_s));
+        QCOMPARE(p.main().settings().DatabasePath, p.path(u"VORNMachines.db"_s));
         QVERIFY(p.machines().DataModule1.isConnected());
         QVERIFY(p.listed().isEmpty());
         QVERIFY(p.machines().CurrentMachine.isEmpty());

@@ -1,15 +1,17 @@
-#include "app/HelpPages.h"
-#include "app/ProgramSettings.h"
-#include "app/Ribbon.h"
+#include "base/Clock.h"
+#include "base/ProgramSettings.h"
 #include "i18n/ApplyLanguage.h"
 #include "i18n/Catalogue.h"
 #include "machines/TDataModule1.h"
 #include "machines/TForm_Maquinas.h"
+#include "support/FakeWorkbench.h"
 #include "support/PseudoTerminalPair.h"
 #include "support/RegisterPeer.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFiles.h"
 #include "transfer/FtpTestServer.h"
+#include "widgets/HelpPages.h"
+#include "widgets/Ribbon.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -40,7 +42,8 @@ class RegisterWindowTest : public QObject
 
 private:
     QTemporaryDir m_programDir;
-    ProgramSettings m_settings;
+    FakeWorkbench m_workbench;
+    ProgramSettings &m_settings = m_workbench.settingsValue;
     TDataModule1 m_db;
     std::unique_ptr<TForm_Maquinas> m_window;
 
@@ -186,7 +189,7 @@ private Q_SLOTS:
         m_settings.LanguageCode = u"EN"_s;
         m_settings.HelpDir = helpDirFor(m_settings.ProgramDir, m_settings.LanguageCode);
         QVERIFY2(m_db.createDatabase(m_programDir.filePath(u"VORNMachines.db"_s)), qPrintable(m_db.errorString()));
-        m_window = std::make_unique<TForm_Maquinas>(m_db, m_settings);
+        m_window = std::make_unique<TForm_Maquinas>(m_workbench, m_db);
         ApplyLanguage({m_window.get()}, Catalogue::current());
     }
 
@@ -647,9 +650,11 @@ private Q_SLOTS:
         ScriptedDialogs dialogs;
         const qint64 id = registerComplete(3);
         QVERIFY(m_window->prepare(TForm_Maquinas::Mode::Edit, id));
-        // Another workstation deletes the machine while it is open here.
+        // Another workstation deletes the machine while it is open here; a
+        // second delete finds nothing left and says so.
         QVERIFY(m_db.deleteMachine(id));
-        QVERIFY(m_db.deleteMachine(id));
+        QVERIFY(!m_db.deleteMachine(id));
+        QCOMPARE(m_db.error().kind(), RegisterError::Kind::MachineGone);
         set(u"ComboBox1"_s, 4);
         fillSerial(1, 3);
         dialogs.clear();
@@ -667,6 +672,46 @@ private Q_SLOTS:
         dialogs.clear();
         QVERIFY(!m_window->prepare(TForm_Maquinas::Mode::View, id));
         QCOMPARE(dialogs.shownTexts(), QStringList {gone});
+    }
+
+    void aMachineChangedElsewhereIsReplacedOnlyWhenTheUserSaysSo()
+    {
+        ScriptedDialogs dialogs;
+        const qint64 id = registerComplete(3);
+        QVERIFY(m_window->prepare(TForm_Maquinas::Mode::Edit, id));
+        // Another workstation saves the machine while it is open here.
+        TDataModule1 other;
+        QVERIFY(other.connectDatabase(m_db.databasePath()));
+        MachineForm theirs;
+        QDateTime read;
+        QVERIFY(other.readMachineForm(id, theirs, &read));
+        theirs.Description = u"Changed over there"_s;
+        Clock::setSource([] { return QDateTime(QDate(2030, 1, 1), QTime(12, 0)); });
+        QVERIFY(other.saveMachine(id, theirs, read));
+        Clock::setSource({});
+
+        set(u"Edit2"_s, u"Changed here"_s);
+        const QString question = u"QUESTION: This machine was changed on another workstation since you opened it. "
+                                 "Replace its data with yours ?"_s;
+        dialogs.clear();
+        dialogs.answerNext(UserDialogs::Answer::No);
+        m_window->setResult(QDialog::Rejected);
+        button(u"BitBtn2"_s)->click();
+        QCOMPARE(dialogs.shownTexts(), QStringList {question});
+        QCOMPARE(dialogs.shown()[0].kind, MessageKind::Question);
+        QCOMPARE(m_window->result(), int(QDialog::Rejected));
+        QCOMPARE(machine(id).Description, u"Changed over there"_s);
+
+        // Asked again on the next try; Yes replaces their data with ours.
+        dialogs.clear();
+        dialogs.answerNext(UserDialogs::Answer::Yes);
+        QSignalSpy saved(m_window.get(), &TForm_Maquinas::machineSaved);
+        button(u"BitBtn2"_s)->click();
+        QCOMPARE(
+            dialogs.shownTexts(),
+            (QStringList {question, u"INFORMATION: Data Editing Machine \"Changed here\" performed successfully."_s}));
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(machine(id).Description, u"Changed here"_s);
     }
 
     void aRegisterLockedByAnotherWorkstationIsReportedAndNothingIsWritten()

@@ -35,7 +35,7 @@ public:
         }
         m_running = false;
         portOpenWhenEmpty = m_port->isOpen();
-        emit drained();
+        Q_EMIT drained();
     }
 
     int starts = 0;

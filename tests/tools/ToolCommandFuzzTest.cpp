@@ -6,7 +6,7 @@
 // as the tool windows would change it.
 
 #include "ToolTestSupport.h"
-#include "app/Cp1252.h"
+#include "base/Cp1252.h"
 #include "editor/ProgramFile.h"
 #include "support/TestFiles.h"
 #include "tools/ArcCentreTool.h"

@@ -1,12 +1,9 @@
-#include "app/HelpPages.h"
-#include "app/ProgramWindows.h"
-#include "app/Ribbon.h"
 #include "app/TForm_MSG.h"
-#include "app/TForm_Main.h"
 #include "editor/EditorDocuments.h"
 #include "editor/ProgramEditor.h"
 #include "i18n/ApplyLanguage.h"
 #include "i18n/Catalogue.h"
+#include "support/FakeWorkbench.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFiles.h"
 #include "tools/TForm_EDT1.h"
@@ -17,6 +14,8 @@
 #include "tools/TForm_EDT_Progress.h"
 #include "tools/ToolButtons.h"
 #include "tools/ToolSpinBox.h"
+#include "widgets/HelpPages.h"
+#include "widgets/Ribbon.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -27,6 +26,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -70,7 +70,8 @@ class ToolWindowsTest : public QObject
 
 private:
     QTemporaryDir m_dir;
-    std::unique_ptr<ProgramWindows> m_windows;
+    std::unique_ptr<FakeWorkbench> m_workbench;
+    Ribbon *m_ribbon = nullptr;
     std::unique_ptr<ScriptedDialogs> m_dialogs;
     std::unique_ptr<TForm_EDT1> m_spaces;
     std::unique_ptr<TForm_EDT_Progress> m_progress;
@@ -79,8 +80,9 @@ private:
     std::unique_ptr<TForm_EDT4> m_translate;
     std::unique_ptr<TForm_EDT5> m_mirror;
 
-    TForm_Main &main() { return *m_windows->main; }
-    QTreeWidget *log() { return m_windows->messages->tree(); }
+    FakeWorkbench &main() { return *m_workbench; }
+    QTreeWidget *log() { return m_workbench->messages.tree(); }
+    QToolButton *ribbonButton(const QString &name) { return m_ribbon->findChild<QToolButton *>(name); }
 
     QList<ToolWindow *> tools()
     {
@@ -97,14 +99,16 @@ private:
     }
 
     /// Opens \a window as its ribbon button would (without the modal wait),
-    /// lets \a choose set it up, and applies.
+    /// lets \a choose set it up, applies, and waits for the run to end.
     static void apply(ToolWindow &window, const std::function<void(ToolWindow &)> &choose = {})
     {
         QVERIFY(window.prepare());
         if (choose) {
             choose(window);
         }
+        QSignalSpy ended(&window, &ToolWindow::runFinished);
         click(&window, QStringLiteral("BitBtn1"));
+        QVERIFY(!ended.isEmpty() || ended.wait(30000));
     }
 
     static void chooseRange(ToolWindow &window, int first, int last)
@@ -134,7 +138,15 @@ private Q_SLOTS:
         QVERIFY(m_dir.isValid());
         Catalogue::current().load(QStringLiteral("EN"));
         m_dialogs = std::make_unique<ScriptedDialogs>();
-        m_windows = std::make_unique<ProgramWindows>(ProgramWindows::Options {m_dir.path(), 0ms});
+        m_workbench = std::make_unique<FakeWorkbench>(m_dir.path());
+        // The main window's ribbon with the tool buttons and a file button.
+        m_ribbon = new Ribbon(QStringLiteral("Ribbon1"), &m_workbench->window);
+        RibbonGroup *group
+            = m_ribbon->addPage(QStringLiteral("RibbonPage3"), QString())->addGroup(QStringLiteral("Tools"), QString());
+        for (const char *name : {"BT01", "BT02", "BT06", "BT07", "BT08", "SpeedButton13"}) {
+            group->addButton(QString::fromLatin1(name), QIcon())
+                ->setEnabled(QByteArray(name).startsWith("BT") ? false : true);
+        }
         // Start-up order: spaces, progress, then the other four.
         m_spaces = std::make_unique<TForm_EDT1>(main());
         m_progress = std::make_unique<TForm_EDT_Progress>(main());
@@ -142,7 +154,7 @@ private Q_SLOTS:
         m_arcs = std::make_unique<TForm_EDT3>(main());
         m_translate = std::make_unique<TForm_EDT4>(main());
         m_mirror = std::make_unique<TForm_EDT5>(main());
-        connectToolButtons(main(), *m_progress, *m_spaces, *m_renumber, *m_arcs, *m_translate, *m_mirror);
+        connectToolButtons(*m_ribbon, *m_progress, *m_spaces, *m_renumber, *m_arcs, *m_translate, *m_mirror);
     }
 
     void cleanup()
@@ -153,7 +165,7 @@ private Q_SLOTS:
         m_renumber.reset();
         m_progress.reset();
         m_spaces.reset();
-        m_windows.reset();
+        m_workbench.reset();
         m_dialogs.reset();
         HelpPages::setOpener({});
     }
@@ -225,11 +237,11 @@ private Q_SLOTS:
         QFETCH(QString, button);
         QFETCH(int, tool);
         QFETCH(QString, name);
-        QToolButton *ribbonButton = main().ribbonButton(button);
-        QVERIFY(ribbonButton->isEnabled());
+        QToolButton *toolButton = ribbonButton(button);
+        QVERIFY(toolButton->isEnabled());
         bool shown = false;
         QTimer::singleShot(0, tools()[tool], [&] { shown = tools()[tool]->isVisible(); });
-        ribbonButton->click();
+        toolButton->click();
         QCoreApplication::processEvents();
 
         QVERIFY(!shown);
@@ -253,7 +265,7 @@ private Q_SLOTS:
             click(m_spaces.get(), QStringLiteral("RadioButton2"));
             click(m_spaces.get(), QStringLiteral("BitBtn3"));
         });
-        main().ribbonButton(QStringLiteral("BT01"))->click();
+        ribbonButton(QStringLiteral("BT01"))->click();
 
         QVERIFY(modal);
         QVERIFY(normal);
@@ -344,7 +356,7 @@ private Q_SLOTS:
         QVERIFY(editor->isModified());
         QCOMPARE(log()->topLevelItemCount(), 1);
         QCOMPARE(entry(0), logEntry);
-        QVERIFY(log()->topLevelItem(0)->text(0).startsWith(main().CurrentFileName + QStringLiteral(" - ")));
+        QVERIFY(log()->topLevelItem(0)->text(0).startsWith(main().currentFileName + QStringLiteral(" - ")));
         QVERIFY(m_dialogs->shown().isEmpty());
 
         editor->undo();
@@ -439,14 +451,14 @@ private Q_SLOTS:
         const QString text = QStringLiteral("G01 X1 Y1\nG01 X2 Y2");
         ProgramEditor *editor = openDocument(text);
         bool heldWhileTheWorkerRan = false;
-        m_progress->setJobReturnedHook([&] {
+        m_progress->session().setJobReturnedHook([&] {
             QMetaObject::invokeMethod(
                 m_progress.get(),
                 [&] {
                     click(m_progress.get(), QStringLiteral("BitBtn3"));
                     // No second run can start and no key reaches the document.
-                    heldWhileTheWorkerRan = !main().ribbonButton(QStringLiteral("BT01"))->isEnabled()
-                        && !main().ribbonButton(QStringLiteral("SpeedButton13"))->isEnabled();
+                    heldWhileTheWorkerRan = !ribbonButton(QStringLiteral("BT01"))->isEnabled()
+                        && !ribbonButton(QStringLiteral("SpeedButton13"))->isEnabled();
                     QTest::keyClicks(editor, QStringLiteral("Z"));
                 },
                 Qt::BlockingQueuedConnection);
@@ -458,7 +470,7 @@ private Q_SLOTS:
 
         QCOMPARE(m_translate->lastStatus(), ToolStatus::Cancelled);
         QVERIFY(heldWhileTheWorkerRan);
-        QVERIFY(main().isEnabled());
+        QVERIFY(main().window.isEnabled());
         QCOMPARE(editor->programText(), text);
         QVERIFY(!editor->isModified());
         QCOMPARE(log()->topLevelItemCount(), 0);
@@ -525,7 +537,7 @@ private Q_SLOTS:
                 && child<QSpinBox>(w, QStringLiteral("SpinEdit2"))->value() == 7;
             click(w, QStringLiteral("BitBtn3"));
         });
-        main().ribbonButton(QStringLiteral("BT07"))->click();
+        ribbonButton(QStringLiteral("BT07"))->click();
         QVERIFY(kept);
     }
 
@@ -627,14 +639,14 @@ private Q_SLOTS:
 
     void helpButtonsOpenTheirPages()
     {
-        QDir().mkpath(main().settings.HelpDir);
+        QDir().mkpath(main().settings().HelpDir);
         QStringList opened;
         HelpPages::setOpener([&](const QString &path) {
             opened << QFileInfo(path).fileName();
             return true;
         });
         for (int n = 4; n <= 8; ++n) {
-            TestFiles::write(main().settings.HelpDir + QStringLiteral("func05.%1.html").arg(n), "<html></html>");
+            TestFiles::write(main().settings().HelpDir + QStringLiteral("func05.%1.html").arg(n), "<html></html>");
         }
         for (ToolWindow *tool : tools()) {
             child<Ribbon>(tool, QStringLiteral("Ribbon1"))->helpButton()->click();

@@ -1,15 +1,17 @@
-#include "app/HelpPages.h"
-#include "app/ProgramSettings.h"
-#include "app/Ribbon.h"
+#include "base/ProgramSettings.h"
 #include "i18n/Catalogue.h"
 #include "machines/CurrentMachine.h"
 #include "machines/TDataModule1.h"
+#include "support/FakeWorkbench.h"
 #include "support/FileLease.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFiles.h"
 #include "transfer/TForm_Transfer_DIR.h"
 #include "transfer/TransferLog.h"
 #include "transfer/TransferLogStore.h"
+#include "widgets/FileListModel.h"
+#include "widgets/HelpPages.h"
+#include "widgets/Ribbon.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,7 +37,8 @@ class DirectoryTransferTest : public QObject
     Q_OBJECT
 
 private:
-    ProgramSettings m_settings;
+    FakeWorkbench m_workbench;
+    ProgramSettings &m_settings = m_workbench.settingsValue;
     std::unique_ptr<TForm_Transfer_DIR> m_window;
     std::unique_ptr<QTemporaryDir> m_root;
     CurrentMachine m_machine;
@@ -83,7 +86,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         Catalogue::current().load(QStringLiteral("EN"));
-        m_window = std::make_unique<TForm_Transfer_DIR>(m_settings);
+        m_window = std::make_unique<TForm_Transfer_DIR>(m_workbench);
     }
 
     void init()
@@ -156,6 +159,19 @@ private Q_SLOTS:
         QCOMPARE(TestFiles::read(target), TestFiles::read(source));
         QCOMPARE(m_window->result(), int(QDialog::Accepted));
         QVERIFY(button(1)->isEnabled() && button(3)->isEnabled());
+    }
+
+    void theMachinesProgramsAreNamedCncProgramsBesideADataSet()
+    {
+        ScriptedDialogs dialogs;
+        TestFiles::write(path(QStringLiteral("machine/levels.nc")), QByteArray("CDF\x01\0\0\0\x02", 8));
+        QVERIFY(m_window->prepareReceive(m_machine));
+        const auto typeOf = [&](const char *name) {
+            return listEntry(QString::fromLatin1(name)).siblingAtColumn(FileListModel::kTypeColumn).data().toString();
+        };
+        QCOMPARE(typeOf("P2000.nc"), QStringLiteral("CNC program"));
+        QVERIFY(QTest::qWaitFor([&] { return !typeOf("levels.nc").isEmpty(); }, 5000));
+        QVERIFY2(typeOf("levels.nc") != u"CNC program", qPrintable(typeOf("levels.nc")));
     }
 
     void receiveCopiesTheChosenEntryUnderTheTypedName()

@@ -1,15 +1,16 @@
-#include "app/HelpPages.h"
-#include "app/Ribbon.h"
 #include "i18n/ApplyLanguage.h"
 #include "i18n/Catalogue.h"
 #include "machines/CurrentMachine.h"
 #include "machines/TDataModule1.h"
+#include "support/FakeWorkbench.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFiles.h"
 #include "transfer/FtpTestServer.h"
 #include "transfer/TForm_Transfer_FTP.h"
 #include "transfer/TransferLog.h"
 #include "transfer/TransferLogStore.h"
+#include "widgets/HelpPages.h"
+#include "widgets/Ribbon.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,6 +47,7 @@ private:
     FtpTestServer m_server;
     FtpTestServer m_slowServer;
     FtpTestServer m_stallingServer; ///< greets no new connection while its stall file exists
+    FakeWorkbench m_workbench;
     std::unique_ptr<TForm_Transfer_FTP> m_window;
     QString m_openedHelp;
 
@@ -141,7 +143,8 @@ private Q_SLOTS:
         });
         TestFiles::write(m_help.filePath(QStringLiteral("func03.4.2.html")), "<html></html>");
         TestFiles::write(m_help.filePath(QStringLiteral("func03.5.2.html")), "<html></html>");
-        m_window = std::make_unique<TForm_Transfer_FTP>([this] { return QString(m_help.path() + u'/'); });
+        m_workbench.settingsValue.HelpDir = m_help.path() + u'/';
+        m_window = std::make_unique<TForm_Transfer_FTP>(m_workbench);
         ApplyLanguage({m_window.get()}, Catalogue::current());
     }
 

@@ -1,10 +1,9 @@
-#include "app/HelpPages.h"
-#include "app/ProgramSettings.h"
-#include "app/Ribbon.h"
+#include "base/ProgramSettings.h"
 #include "i18n/ApplyLanguage.h"
 #include "i18n/Catalogue.h"
 #include "machines/CurrentMachine.h"
 #include "machines/TDataModule1.h"
+#include "support/FakeWorkbench.h"
 #include "support/HeldDrain.h"
 #include "support/PseudoTerminalPair.h"
 #include "support/ScriptedCounters.h"
@@ -15,6 +14,8 @@
 #include "transfer/TForm_Transfer_SERIAL232_R.h"
 #include "transfer/TransferLog.h"
 #include "transfer/TransferLogStore.h"
+#include "widgets/HelpPages.h"
+#include "widgets/Ribbon.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -50,7 +51,8 @@ private:
     std::unique_ptr<PseudoTerminalPair> m_pair;
     QSerialPort m_machine;
     QByteArray m_received;
-    ProgramSettings m_settings;
+    FakeWorkbench m_workbench;
+    ProgramSettings &m_settings = m_workbench.settingsValue;
     CurrentMachine m_current;
 
     /// Starts the pair: COM3 is our end, the test plays the machine at the other.
@@ -137,7 +139,7 @@ private Q_SLOTS:
 
     void sendWindowShowsTheMachineAndItsFile()
     {
-        TForm_Transfer_SERIAL232 window(m_settings);
+        TForm_Transfer_SERIAL232 window(m_workbench);
         ApplyLanguage({&window}, Catalogue::current());
         const QString file = m_dir.filePath(u"O1.nc"_s);
         TestFiles::write(file, "%\n%\n");
@@ -179,7 +181,7 @@ private Q_SLOTS:
             QSKIP("socat is not available");
         }
         ScriptedDialogs dialogs;
-        TForm_Transfer_SERIAL232 window(m_settings);
+        TForm_Transfer_SERIAL232 window(m_workbench);
         const QString file = m_dir.filePath(u"O2.nc"_s);
         TestFiles::write(file, "%\nN10 G00\n%\n");
         QVERIFY(window.prepareSend(m_current, file));
@@ -199,7 +201,7 @@ private Q_SLOTS:
             QSKIP("socat is not available");
         }
         ScriptedDialogs dialogs;
-        TForm_Transfer_SERIAL232 window(m_settings);
+        TForm_Transfer_SERIAL232 window(m_workbench);
         const QString file = m_dir.filePath(u"O3.nc"_s);
         TestFiles::write(file, QByteArray("G01 X1. Y1.\n").repeated(300000));
         QVERIFY(window.prepareSend(m_current, file));
@@ -230,13 +232,13 @@ private Q_SLOTS:
         const QString file = m_dir.filePath(u"O8.nc"_s);
         TestFiles::write(file, program);
         {
-            TForm_Transfer_SERIAL232 window(m_settings);
+            TForm_Transfer_SERIAL232 window(m_workbench);
             QVERIFY(window.prepareSend(m_current, file));
             button(window, u"BitBtn1"_s)->click();
             QTRY_COMPARE_WITH_TIMEOUT(window.result(), int(QDialog::Accepted), 10000);
         }
         {
-            TForm_Transfer_SERIAL232_R window(m_settings);
+            TForm_Transfer_SERIAL232_R window(m_workbench);
             window.receiver().setIdleInterval(100);
             QVERIFY(window.prepareReceive(m_current));
             button(window, u"BitBtn2"_s)->click();
@@ -267,7 +269,7 @@ private Q_SLOTS:
             QSKIP("socat is not available");
         }
         ScriptedDialogs dialogs;
-        TForm_Transfer_SERIAL232 window(m_settings);
+        TForm_Transfer_SERIAL232 window(m_workbench);
         const QString file = m_dir.filePath(u"O4.nc"_s);
         TestFiles::write(file, QByteArray("G01 X1. Y1.\n").repeated(300000));
         QVERIFY(window.prepareSend(m_current, file));
@@ -288,7 +290,7 @@ private Q_SLOTS:
             QSKIP("socat is not available");
         }
         ScriptedDialogs dialogs;
-        TForm_Transfer_SERIAL232 window(m_settings);
+        TForm_Transfer_SERIAL232 window(m_workbench);
         CurrentMachine machine = m_current;
         machine.SerialFlow = u"4"_s; // SOFTWARE
         const QString file = m_dir.filePath(u"O16.nc"_s);
@@ -325,7 +327,7 @@ private Q_SLOTS:
                 QSKIP("socat is not available");
             }
             ScriptedDialogs dialogs;
-            TForm_Transfer_SERIAL232 window(m_settings);
+            TForm_Transfer_SERIAL232 window(m_workbench);
             auto held = std::make_unique<HeldDrain>();
             HeldDrain *drain = held.get();
             window.sender().setDrain(std::move(held));
@@ -362,7 +364,7 @@ private Q_SLOTS:
             QSKIP("socat is not available");
         }
         ScriptedDialogs dialogs;
-        TForm_Transfer_SERIAL232 window(m_settings);
+        TForm_Transfer_SERIAL232 window(m_workbench);
         window.sender().setErrorCounterSource(
             scriptedCounters({LineErrorCounts {4, 0, 0, 0}, LineErrorCounts {5, 0, 2, 0}}));
         const QString file = m_dir.filePath(u"O18.nc"_s);
@@ -384,7 +386,7 @@ private Q_SLOTS:
     void aPortThatCannotOpenKeepsTheWindowOpen()
     {
         ScriptedDialogs dialogs;
-        TForm_Transfer_SERIAL232 window(m_settings);
+        TForm_Transfer_SERIAL232 window(m_workbench);
         CurrentMachine machine = m_current;
         machine.SerialPort = m_dir.filePath(u"no-such-tty"_s);
         const QString file = m_dir.filePath(u"O5.nc"_s);
@@ -401,7 +403,7 @@ private Q_SLOTS:
     void aPortThatCannotOpenKeepsTheReceiveWindowOpen()
     {
         ScriptedDialogs dialogs;
-        TForm_Transfer_SERIAL232_R window(m_settings);
+        TForm_Transfer_SERIAL232_R window(m_workbench);
         CurrentMachine machine = m_current;
         machine.SerialPort = m_dir.filePath(u"no-such-tty"_s);
         QVERIFY(window.prepareReceive(machine));
@@ -423,7 +425,7 @@ private Q_SLOTS:
             QSKIP("socat is not available");
         }
         ScriptedDialogs dialogs;
-        TForm_Transfer_SERIAL232_R window(m_settings);
+        TForm_Transfer_SERIAL232_R window(m_workbench);
         ApplyLanguage({&window}, Catalogue::current());
         window.receiver().setIdleInterval(100);
         QVERIFY(window.prepareReceive(m_current));
@@ -477,7 +479,7 @@ private Q_SLOTS:
             QSKIP("socat is not available");
         }
         ScriptedDialogs dialogs;
-        TForm_Transfer_SERIAL232_R window(m_settings);
+        TForm_Transfer_SERIAL232_R window(m_workbench);
         window.receiver().setIdleInterval(100);
         window.receiver().setErrorCounterSource(
             scriptedCounters({LineErrorCounts {0, 1, 0, 0}, LineErrorCounts {0, 4, 0, 1}}));
@@ -525,7 +527,7 @@ private Q_SLOTS:
                 QSKIP("socat is not available");
             }
             ScriptedDialogs dialogs;
-            TForm_Transfer_SERIAL232_R window(m_settings);
+            TForm_Transfer_SERIAL232_R window(m_workbench);
             window.receiver().setIdleInterval(100);
             QVERIFY(window.prepareReceive(m_current));
             const QString path = m_current.ProgramsDir + u"O0019.nc"_s;
@@ -591,7 +593,7 @@ private Q_SLOTS:
             QSKIP("socat is not available");
         }
         ScriptedDialogs dialogs;
-        TForm_Transfer_SERIAL232_R window(m_settings);
+        TForm_Transfer_SERIAL232_R window(m_workbench);
         window.receiver().setIdleInterval(100);
         QVERIFY(window.prepareReceive(m_current));
         // The machine's XON after an earlier send reaches the line while the port is closed.
@@ -613,7 +615,7 @@ private Q_SLOTS:
             QSKIP("socat is not available");
         }
         ScriptedDialogs dialogs;
-        TForm_Transfer_SERIAL232_R window(m_settings);
+        TForm_Transfer_SERIAL232_R window(m_workbench);
         window.receiver().setIdleInterval(100);
 
         // Nothing received: Cancel just closes.
@@ -654,7 +656,7 @@ private Q_SLOTS:
             QSKIP("socat is not available");
         }
         ScriptedDialogs dialogs;
-        TForm_Transfer_SERIAL232_R window(m_settings);
+        TForm_Transfer_SERIAL232_R window(m_workbench);
         window.receiver().setIdleInterval(10000);
         QVERIFY(window.prepareReceive(m_current));
         edit(window, u"Edit8"_s)->setText(u"O0003.nc"_s);

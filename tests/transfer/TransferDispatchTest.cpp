@@ -1,10 +1,12 @@
 #include "transfer/TransferDispatch.h"
 
-#include "app/ProgramSettings.h"
+#include "base/ProgramSettings.h"
+#include "editor/EditorDocuments.h"
 #include "i18n/Catalogue.h"
 #include "machines/CurrentMachine.h"
 #include "machines/MachineForm.h"
 #include "machines/TDataModule1.h"
+#include "support/FakeWorkbench.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFiles.h"
 
@@ -41,10 +43,7 @@ private:
     qint64 m_ftpId = 0;
     qint64 m_serialId = 0;
 
-    std::optional<CurrentMachine> m_machine;
-    QString m_selected;
-    QString m_fileName;
-    bool m_tabActive = false;
+    FakeWorkbench m_workbench;
     QList<Call> m_calls;
     bool m_windowShown = true;
 
@@ -56,22 +55,23 @@ private:
                 return m_windowShown;
             };
         };
-        TransferDispatch::Inputs inputs;
-        inputs.currentMachine = [this] {
-            return m_machine ? &*m_machine : nullptr;
-        };
-        inputs.selectedBrowserPath = [this] {
-            return m_selected;
-        };
-        inputs.currentFileName = [this] {
-            return m_fileName;
-        };
-        inputs.tabActive = [this] {
-            return m_tabActive;
-        };
-        return TransferDispatch(*m_database, inputs,
+        return TransferDispatch(*m_database, m_workbench,
                                 {recorder(QStringLiteral("directory")), recorder(QStringLiteral("ftp")),
                                  recorder(QStringLiteral("serial"))});
+    }
+
+    /// An active document named \a fileName, or (\a tabActive false) no
+    /// tab at all while the name is \a fileName.
+    void setDocument(const QString &fileName, bool tabActive)
+    {
+        EditorDocuments &documents = m_workbench.documents();
+        while (documents.count() > 0) {
+            documents.closeActive();
+        }
+        if (tabActive) {
+            documents.newDocument();
+        }
+        m_workbench.currentFileName = fileName;
     }
 
     qint64 registerMachine(MachineForm form)
@@ -142,10 +142,9 @@ private Q_SLOTS:
 
     void init()
     {
-        m_machine = machineOf(m_directoryId, QStringLiteral("DIRLOCAL"));
-        m_selected.clear();
-        m_fileName.clear();
-        m_tabActive = false;
+        m_workbench.machine = machineOf(m_directoryId, QStringLiteral("DIRLOCAL"));
+        m_workbench.selected.clear();
+        setDocument(QString(), false);
         m_calls.clear();
         m_windowShown = true;
     }
@@ -162,17 +161,17 @@ private Q_SLOTS:
         // A folder, or an item gone from the disk since it was listed, does nothing.
         dialogs.clear();
         for (const QString &path : {m_dir.path(), m_dir.filePath(QStringLiteral("gone.nc"))}) {
-            m_selected = path;
+            m_workbench.selected = path;
             dispatch.SpeedButton4Click();
         }
         QVERIFY(dialogs.shown().isEmpty());
         QVERIFY(m_calls.isEmpty());
 
-        m_selected = programFile();
+        m_workbench.selected = programFile();
         dispatch.SpeedButton4Click();
         QCOMPARE(m_calls.size(), 1);
         QCOMPARE(m_calls[0].window, QStringLiteral("directory"));
-        QCOMPARE(m_calls[0].file, m_selected);
+        QCOMPARE(m_calls[0].file, m_workbench.selected);
         QVERIFY(!m_calls[0].receive);
         QVERIFY(dialogs.shown().isEmpty());
     }
@@ -191,8 +190,7 @@ private Q_SLOTS:
         QFETCH(QString, fileName);
         QFETCH(bool, tabActive);
         ScriptedDialogs dialogs;
-        m_fileName = fileName;
-        m_tabActive = tabActive;
+        setDocument(fileName, tabActive);
         makeDispatch().SpeedButton31Click();
         QCOMPARE(dialogs.shownTexts(), QStringList {QStringLiteral("INFORMATION: Please open File to transfer.")});
         QVERIFY(m_calls.isEmpty());
@@ -202,26 +200,25 @@ private Q_SLOTS:
     {
         ScriptedDialogs dialogs;
         TransferDispatch dispatch = makeDispatch();
-        m_tabActive = true;
 
         // A new document never saved has no file: nothing happens, nothing is
         // said, even when the working directory holds a file of that name.
-        m_fileName = QStringLiteral("New(1)");
+        setDocument(QStringLiteral("New(1)"), true);
         dispatch.SpeedButton31Click();
         QVERIFY(dialogs.shown().isEmpty());
         QVERIFY(m_calls.isEmpty());
         const QString workingDir = QDir::currentPath();
         QVERIFY(QDir::setCurrent(QFileInfo(programFile()).absolutePath()));
-        TestFiles::write(m_fileName, "G00 X0\n");
+        TestFiles::write(m_workbench.currentFileName, "G00 X0\n");
         dispatch.SpeedButton31Click();
-        QVERIFY(QFile::remove(m_fileName));
+        QVERIFY(QFile::remove(m_workbench.currentFileName));
         QDir::setCurrent(workingDir);
         QVERIFY(m_calls.isEmpty());
 
-        m_fileName = programFile();
+        m_workbench.currentFileName = programFile();
         dispatch.SpeedButton31Click();
         QCOMPARE(m_calls.size(), 1);
-        QCOMPARE(m_calls[0].file, m_fileName);
+        QCOMPARE(m_calls[0].file, m_workbench.currentFileName);
         QVERIFY(!m_calls[0].receive);
         QVERIFY(dialogs.shown().isEmpty());
     }
@@ -229,7 +226,7 @@ private Q_SLOTS:
     void receiveHandsOverWithoutAFile()
     {
         ScriptedDialogs dialogs;
-        m_selected = programFile();
+        m_workbench.selected = programFile();
         makeDispatch().SpeedButton19Click();
         QCOMPARE(m_calls.size(), 1);
         QCOMPARE(m_calls[0].window, QStringLiteral("directory"));
@@ -243,26 +240,19 @@ private Q_SLOTS:
         ScriptedDialogs dialogs;
         TransferDispatch dispatch = makeDispatch();
         // Even with a file selected and a document open: the machine comes first.
-        m_selected = programFile();
-        m_fileName = programFile();
-        m_tabActive = true;
+        m_workbench.selected = programFile();
+        setDocument(programFile(), true);
         const QString noMachine = QStringLiteral("INFORMATION: No machine is selected. Please select a machine first.");
-        for (const bool none : {true, false}) {
-            if (none) {
-                m_machine.reset();
-            } else {
-                m_machine = CurrentMachine {};
-            }
-            dialogs.clear();
-            dispatch.SpeedButton4Click();
-            dispatch.SpeedButton31Click();
-            dispatch.SpeedButton19Click();
-            QCOMPARE(dialogs.shownTexts(), QStringList(3, noMachine));
-            QCOMPARE(dialogs.shown()[0].kind, MessageKind::Information);
-            dialogs.clear();
-            QVERIFY(!dispatch.transfer(programFile(), false));
-            QVERIFY(dialogs.shown().isEmpty());
-        }
+        // No machine chosen, or none left current by a switch of register: an empty machine.
+        m_workbench.machine = CurrentMachine {};
+        dispatch.SpeedButton4Click();
+        dispatch.SpeedButton31Click();
+        dispatch.SpeedButton19Click();
+        QCOMPARE(dialogs.shownTexts(), QStringList(3, noMachine));
+        QCOMPARE(dialogs.shown()[0].kind, MessageKind::Information);
+        dialogs.clear();
+        QVERIFY(!dispatch.transfer(programFile(), false));
+        QVERIFY(dialogs.shown().isEmpty());
         QVERIFY(m_calls.isEmpty());
     }
 
@@ -286,13 +276,13 @@ private Q_SLOTS:
         QFETCH(QString, window);
         ScriptedDialogs dialogs;
         const qint64 id = window == u"ftp" ? m_ftpId : window == u"serial" ? m_serialId : m_directoryId;
-        m_machine = machineOf(id, type);
+        m_workbench.machine = machineOf(id, type);
         const QString file = programFile();
         QCOMPARE(makeDispatch().transfer(file, false), !window.isEmpty());
         QVERIFY(dialogs.shown().isEmpty());
         if (window.isEmpty()) {
             QVERIFY(m_calls.isEmpty());
-            QVERIFY(m_machine->MachineDir.isEmpty());
+            QVERIFY(m_workbench.machine.MachineDir.isEmpty());
             return;
         }
         QCOMPARE(m_calls.size(), 1);
@@ -314,9 +304,9 @@ private Q_SLOTS:
                                    QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("3")}));
         }
         // The current machine keeps what was read, for the windows that read it again.
-        QCOMPARE(m_machine->MachineDir, call.machine.MachineDir);
-        QCOMPARE(m_machine->FtpHost, call.machine.FtpHost);
-        QCOMPARE(m_machine->SerialPort, call.machine.SerialPort);
+        QCOMPARE(m_workbench.machine.MachineDir, call.machine.MachineDir);
+        QCOMPARE(m_workbench.machine.FtpHost, call.machine.FtpHost);
+        QCOMPARE(m_workbench.machine.SerialPort, call.machine.SerialPort);
     }
 
     void parametersAreReadAgainForEveryTransfer()
@@ -332,8 +322,8 @@ private Q_SLOTS:
         QCOMPARE(m_calls[1].machine.MachineDir, QStringLiteral("/mnt/mill-2/"));
 
         // A machine without a parameter row reads an empty directory, not the last one.
-        m_machine = machineOf(m_ftpId, QStringLiteral("DIRNET"));
-        m_machine->MachineDir = QStringLiteral("/stale/");
+        m_workbench.machine = machineOf(m_ftpId, QStringLiteral("DIRNET"));
+        m_workbench.machine.MachineDir = QStringLiteral("/stale/");
         dispatch.SpeedButton19Click();
         QCOMPARE(m_calls.size(), 3);
         QVERIFY(m_calls[2].machine.MachineDir.isEmpty());
@@ -351,8 +341,8 @@ private Q_SLOTS:
             other.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("breaker"));
-        m_machine = machineOf(m_serialId, QStringLiteral("SERIAL232"));
-        m_selected = programFile();
+        m_workbench.machine = machineOf(m_serialId, QStringLiteral("SERIAL232"));
+        m_workbench.selected = programFile();
         makeDispatch().SpeedButton4Click();
         QVERIFY(m_calls.isEmpty());
         QCOMPARE(dialogs.shown().size(), 1);

@@ -1,5 +1,6 @@
 #include "tools/cli/ToolCommand.h"
 
+#include "base/CommandLine.h"
 #include "tools/ArcCentreTool.h"
 #include "tools/MirrorTool.h"
 #include "tools/ProgramStream.h"
@@ -17,19 +18,8 @@
 
 namespace {
 
-constexpr int kMaxSpinValue = 100000000;
-
-void printLine(std::FILE *stream, const QString &text)
-{
-    std::fputs(text.toUtf8().constData(), stream);
-    std::fputc('\n', stream);
-}
-
-/// Thrown for a command line that cannot be run.
-struct UsageError
-{
-    QString message;
-};
+using CommandLine::printLine;
+using CommandLine::UsageError;
 
 /// The parsed command line.
 struct Command
@@ -111,8 +101,8 @@ Command parse(const QStringList &arguments)
             if (parts.size() != 2) {
                 throw UsageError {u"--lines: expected A:B, got \"" + text + u'"'};
             }
-            command.range = ToolRange::lines(wholeNumber(arg, parts.at(0), 1, kMaxSpinValue),
-                                             wholeNumber(arg, parts.at(1), 1, kMaxSpinValue));
+            command.range = ToolRange::lines(wholeNumber(arg, parts.at(0), 1, kToolFieldLimit),
+                                             wholeNumber(arg, parts.at(1), 1, kToolFieldLimit));
         } else if (arg == u"--plus") {
             if (tool == u"spaces" || tool == u"renumber") {
                 throw UsageError {u"--plus does not apply to " + tool};
@@ -130,10 +120,10 @@ Command parse(const QStringList &arguments)
             flagFor(arg, QStringLiteral("renumber"), command.renumber.renumber);
         } else if (arg == u"--start") {
             flagFor(arg, QStringLiteral("renumber"), command.startGiven);
-            command.renumber.start = wholeNumber(arg, value(arg), 0, kMaxSpinValue);
+            command.renumber.start = wholeNumber(arg, value(arg), 0, kToolFieldLimit);
         } else if (arg == u"--increment") {
             flagFor(arg, QStringLiteral("renumber"), command.incrementGiven);
-            command.renumber.increment = wholeNumber(arg, value(arg), 1, kMaxSpinValue);
+            command.renumber.increment = wholeNumber(arg, value(arg), 1, kToolFieldLimit);
         } else if (arg == u"--to-absolute") {
             flagFor(arg, QStringLiteral("convert-ij"), toAbsolute);
         } else if (arg == u"--to-incremental") {
@@ -160,12 +150,8 @@ Command parse(const QStringList &arguments)
             flagFor(arg, QStringLiteral("mirror"), command.mirror.swapG41);
         } else if (arg == u"--swap-g42") {
             flagFor(arg, QStringLiteral("mirror"), command.mirror.swapG42);
-        } else if (arg.startsWith(u'-') && arg.size() > 1) {
-            throw UsageError {u"unknown option \"" + arg + u'"'};
-        } else if (command.file.isEmpty()) {
-            command.file = arg;
         } else {
-            throw UsageError {u"more than one FILE: \"" + command.file + u"\" and \"" + arg + u'"'};
+            CommandLine::takeOperand(arg, command.file);
         }
     }
 

@@ -4,6 +4,7 @@
 
 #include "backplot/cli/PlotCommands.h"
 #include "i18n/Catalogue.h"
+#include "tools/cli/RegisterCommands.h"
 #include "tools/cli/ToolCommand.h"
 
 #include <QString>
@@ -36,6 +37,11 @@ Tools:
   translate  [--x D] [--y D] [--z D] [--plus]          [--lines A:B] FILE [-o OUT]
   mirror     [--x] [--y] [--swap-g02] [--swap-g03] [--swap-g41] [--swap-g42] [--plus]
                                                        [--lines A:B] FILE [-o OUT]
+
+Other commands, each with its own --help:
+  plot, stats   the backplot of a program as SVG, and figures about it
+  register      list a machine register, or copy one between registers (a file
+                or a postgresql:// database)
 
 spaces:
   --add             put a blank in front of each address letter
@@ -83,6 +89,9 @@ int main(int argc, char **argv)
         arguments.append(QString::fromLocal8Bit(argv[i]));
     }
     if (const std::optional<int> status = runPlotCommand(arguments)) {
+        return *status;
+    }
+    if (const std::optional<int> status = runRegisterCommand(arguments)) {
         return *status;
     }
     if (arguments.contains(u"--help") || arguments.contains(u"-h")) {

@@ -1,4 +1,0 @@
-vorn_core_test(shell_copy_tests ShellCopyTest.cpp)
-vorn_core_test(shell_copy_session_tests ShellCopySessionTest.cpp)
-vorn_gui_test(file_browser_tests FileBrowserTest.cpp)
-vorn_gui_test(product_directory_tests ProductDirectoryTest.cpp)

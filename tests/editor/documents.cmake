@@ -1,1 +1,0 @@
-vorn_gui_test(editor_documents_tests DocumentsTest.cpp)

@@ -1,1 +1,0 @@
-vorn_gui_test(tool_window_tests ToolWindowsTest.cpp)
