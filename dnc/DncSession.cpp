@@ -543,6 +543,12 @@ private:
             if (!readAvailable(bytes, &failure)) {
                 break;
             }
+            if (m_programFlow) {
+                // The program reads XON and XOFF itself on this line, so the
+                // driver leaves them in the input: a machine's late XON after
+                // a send, or one it sends while punching, is flow, never program text.
+                bytes.removeIf([](char c) { return c == kXon || c == kXoff; });
+            }
             const auto now = Clock_::now();
             if (!bytes.isEmpty()) {
                 if (!reception) {

@@ -2,6 +2,7 @@
 
 #include "base/Clock.h"
 #include "base/IniFile.h"
+#include "base/ProgramSettings.h"
 #include "base/SettingsKeys.h"
 #include "dnc/DncMachines.h"
 #include "dnc/DncSession.h"
@@ -218,10 +219,27 @@ public:
     Context(const Options &options, const QString &programDir, const Output &output)
         : m_options(options)
         , m_output(output)
-        , m_settingsPath(options.settings.isEmpty() ? QDir(programDir).filePath(SettingsKeys::kTransferFile.toString())
-                                                    : options.settings)
+        , m_settingsPath(options.settings.isEmpty() ? settingsPathFor(programDir) : options.settings)
         , m_log(m_database)
-    { }
+    {
+        // Events and messages in the language the workstation's program is set to.
+        QString language = IniFile(m_settingsPath)
+                               .readString(SettingsKeys::kLanguageSection, SettingsKeys::kValue, QStringLiteral("EN"));
+        if (language == u"PTBR") {
+            language = QStringLiteral("PT-BR");
+        }
+        if (!Catalogue::current().load(language)) {
+            Catalogue::current().load(QStringLiteral("EN"));
+        }
+    }
+
+    /// The settings file the program in \a programDir uses: next to it, or in
+    /// the user's folder when the program is installed where users cannot write.
+    static QString settingsPathFor(const QString &programDir)
+    {
+        const QString dir = settingsDirFor(QDir(programDir).absolutePath() + u'/');
+        return QDir(dir).filePath(SettingsKeys::kTransferFile.toString());
+    }
 
     ~Context()
     {

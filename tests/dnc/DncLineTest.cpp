@@ -383,6 +383,22 @@ TEST_F(DncListen, ProgramsPunchedOutAreSavedByNameAndNeverOverwritten)
     EXPECT_TRUE(QDir(m_programs).entryList(QDir::Hidden | QDir::Files).filter(u".vorn-dnc"_s).isEmpty());
 }
 
+TEST_F(DncListen, FlowBytesOnADripFeedLineAreNeverPartOfAReceivedProgram)
+{
+    // The drip-feed reads XON and XOFF itself, so the driver hands them on:
+    // a machine's late XOFF/XON after a send came first in the next program.
+    DncProfile profile = quickProfile();
+    profile.dripFeed = true;
+    listen(profile);
+    m_machine.start(roomyMachine());
+    const QByteArray program = "%\r\nO4004 (FLOW)\r\nN10 G0 X1\r\nM30\r\n%\r\n";
+    ASSERT_TRUE(m_machine.punch("\x13\x11" + program.left(12) + "\x13\x11" + program.mid(12)));
+    ASSERT_TRUE(runUntil([&] { return m_saved.size() == 1; }));
+    stopListening();
+    EXPECT_EQ(m_saved, QStringList {u"O4004.nc"_s});
+    EXPECT_EQ(TestFiles::read(QDir(m_programs).filePath(u"O4004.nc"_s)), program);
+}
+
 TEST_F(DncListen, AReceptionEndsAtItsEndPatternWithoutWaitingForSilence)
 {
     DncProfile profile;
