@@ -2,6 +2,7 @@
 
 #include "base/Clock.h"
 #include "dnc/DncSendStream.h"
+#include "dnc/ProgramCheck.h"
 #include "dnc/ReceivedProgram.h"
 #include "i18n/Catalogue.h"
 #include "transfer/SerialDrain.h"
@@ -682,11 +683,10 @@ private:
             // The name the caller gave: replaced in one step.
             reception->file->setAutoRemove(false);
             reception->file->close();
-            if (QFile::exists(listenOptions.outputPath) && !QFile::remove(listenOptions.outputPath)) {
-                error = listenOptions.outputPath + u": " + T(u"Msg.Dnc.CannotReplace");
-            } else if (::rename(QFile::encodeName(temp).constData(),
-                                QFile::encodeName(listenOptions.outputPath).constData())
-                       == 0) {
+            // rename() replaces an existing file in one step: the old one stays
+            // whole until the new one has taken its place.
+            if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(listenOptions.outputPath).constData())
+                == 0) {
                 saved = listenOptions.outputPath;
             } else {
                 error = listenOptions.outputPath + u": " + qt_error_string(errno);
@@ -740,6 +740,22 @@ private:
                 + m_setup.programDir + T(u"Msg.Dnc.EventRequestFailedSuffix") + reason;
             endTransfer(TransferDirection::Send, QDir(m_setup.programDir).filePath(name), 0, TransferResult::Failed,
                         text, false);
+            post([text](DncSession &s) { Q_EMIT s.event(text); });
+            return;
+        }
+        // No operator stands by to send anyway: a program that would raise an
+        // alarm on the control is not sent, and the machine's operator reads why in the log.
+        const ProgramCheckReport report = checkProgram(*path, m_setup.profile, m_setup.port);
+        if (!report.ok()) {
+            QString text = T(u"Msg.Dnc.EventRequestFailedPrefix") + name + T(u"Msg.Dnc.EventRequestFailedMiddle")
+                + m_setup.programDir + T(u"Msg.Dnc.EventRequestFailedSuffix");
+            if (!report.error.isEmpty()) {
+                text += report.error;
+            } else {
+                text += T(u"Msg.Dnc.CheckSummaryPrefix") + QString::number(report.findingCount)
+                    + T(u"Msg.Dnc.CheckSummarySuffix") + u' ' + report.findings.front().text();
+            }
+            endTransfer(TransferDirection::Send, *path, 0, TransferResult::Failed, text, false);
             post([text](DncSession &s) { Q_EMIT s.event(text); });
             return;
         }

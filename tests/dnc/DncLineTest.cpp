@@ -351,6 +351,23 @@ TEST_F(DncListen, ARemoteRequestIsAnsweredWithTheFileItNames)
     EXPECT_TRUE(m_saved.isEmpty()) << "a request is never saved as a program";
 }
 
+TEST_F(DncListen, ARequestedProgramThatWouldAlarmTheControlIsNotSentAndTheLogSaysWhy)
+{
+    file(u"O77.nc"_s, "%\nO77\nN10 G0 x1\nM30\n%\n");
+    DncProfile profile = quickProfile();
+    profile.characterSet = DncCharacterSet::Iso840;
+    listen(profile);
+    m_machine.start(roomyMachine());
+    ASSERT_TRUE(m_machine.punch("%\r\n(PRG=O77)\r\n%\r\n"));
+    ASSERT_TRUE(runUntil([&] { return logRows().size() == 1; }));
+    stopListening();
+    const TransferRecord row = logRows().front();
+    EXPECT_EQ(row.result, TransferResult::Failed);
+    EXPECT_TRUE(row.message.contains(u"The check found 1 problems"_s)) << row.message.toStdString();
+    EXPECT_TRUE(row.message.contains(u"Line 3, column 8: the lower-case letter"_s)) << row.message.toStdString();
+    EXPECT_EQ(m_machine.counts().received, 0);
+}
+
 TEST_F(DncListen, ProgramsPunchedOutAreSavedByNameAndNeverOverwritten)
 {
     TestFiles::write(QDir(m_programs).filePath(u"O1234.nc"_s), "an older program");
