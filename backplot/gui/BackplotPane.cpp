@@ -349,6 +349,7 @@ void BackplotPane::clicked(QPointF devicePixel)
     const int line = std::min(int(hit->line) - 1, std::max(m_editor->lines() - 1, 0));
     m_editor->setCursorPosition(line, 0);
     m_editor->ensureLineVisible(line);
+    caretMoved(line); // the editor reports the caret only when it next paints
 }
 
 void BackplotPane::setProjection(PlotProjection projection)

@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -61,19 +62,28 @@ QByteArray largeProgram(int lines)
     return text + "M30\n";
 }
 
-/// Holds the worker of one run after its first piece until released.
+/// Holds the worker of the first run that has read \a holdAt bytes, until released.
 struct RunGate
 {
+    explicit RunGate(qsizetype holdAt)
+        : holdAt(holdAt)
+    { }
+    ~RunGate() { release(); }
+
+    const qsizetype holdAt;
     std::mutex mutex;
     std::condition_variable changed;
     quint64 heldRun = 0;
     bool holding = false;
     bool released = false;
 
-    void hook(quint64 run, qsizetype)
+    void hook(quint64 run, qsizetype done)
     {
         std::unique_lock lock(mutex);
-        if (run != heldRun) {
+        if (heldRun == 0 && done >= holdAt) {
+            heldRun = run;
+        }
+        if (run != heldRun || released) {
             return;
         }
         holding = true;
@@ -106,6 +116,9 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<FakeWorkbench> m_bench;
     BackplotPane *m_pane = nullptr;
+    /// Gates of held runs: released before the pane goes, so that its worker can end.
+    std::unique_ptr<RunGate> m_gate;
+    std::unique_ptr<RunGate> m_secondGate;
 
     EditorDocuments &docs() { return m_bench->documents(); }
 
@@ -158,8 +171,15 @@ private Q_SLOTS:
         for (int i = docs().count() - 1; i >= 0; --i) {
             docs().editorAt(i)->setModified(false);
         }
+        for (RunGate *gate : {m_gate.get(), m_secondGate.get()}) {
+            if (gate) {
+                gate->release();
+            }
+        }
         m_pane = nullptr;
         m_bench.reset();
+        m_gate.reset();
+        m_secondGate.reset();
     }
 
     void caretHighlightsItsLineAndAClickMovesTheCaret()
@@ -172,7 +192,7 @@ private Q_SLOTS:
 
         // The caret on the straight feed along X: that move is highlighted, the state is the end of it.
         editor->setCursorPosition(6, 0);
-        QCOMPARE(m_pane->canvas()->highlightedLine(), 7u);
+        QTRY_COMPARE(m_pane->canvas()->highlightedLine(), 7u);
         QTRY_COMPARE(colourAt(25, 0, -1), highlight);
         QVERIFY(colourAt(80, 30, -2) != highlight);
         const QString state = m_pane->stateText();
@@ -191,7 +211,7 @@ private Q_SLOTS:
         int index = -1;
         editor->getCursorPosition(&line, &index);
         QCOMPARE(line, 313);
-        QCOMPARE(m_pane->canvas()->highlightedLine(), 314u);
+        QTRY_COMPARE(m_pane->canvas()->highlightedLine(), 314u);
         const int first = editor->firstVisibleLine();
         QVERIFY2(first <= 313 && 313 < first + int(editor->SendScintilla(QsciScintilla::SCI_LINESONSCREEN)),
                  qPrintable(QString::number(first)));
@@ -295,22 +315,24 @@ private Q_SLOTS:
 
     void aCancelledReadingLeavesNoStalePicture()
     {
-        RunGate gate;
+        // The large program's reading is held after its first piece.
+        m_gate = std::make_unique<RunGate>(64 * 1024);
+        RunGate &gate = *m_gate;
         m_pane->builder().setProgressInterval(0ms);
         m_pane->builder().setPieceHook([&gate](quint64 run, qsizetype done) { gate.hook(run, done); });
-        // Held after its first piece: the next run number is the large program's.
-        gate.heldRun = 1;
         QVERIFY(open(QStringLiteral("large.nc"), largeProgram(40000)));
-        QCOMPARE(m_pane->builder().currentRun(), 1u);
         QTRY_VERIFY(gate.isHolding());
+        QCOMPARE(m_pane->builder().currentRun(), gate.heldRun);
 
         // Another tab while the large program is being read: only its picture may appear.
+        // (The worker takes one run at a time: the small program is read once the held run lets go.)
         QList<double> shownWidths;
-        connect(m_pane, &BackplotPane::pictureShown, this,
+        const QObject receiver;
+        connect(m_pane, &BackplotPane::pictureShown, &receiver,
                 [&] { shownWidths << m_pane->toolpath().stats().all.max[0]; });
         QVERIFY(open(QStringLiteral("small.nc"), "G0 X0 Y0\nG1 X-300 Y-200 F100\nM30\n"));
-        QVERIFY(waitUpToDate());
         gate.release();
+        QVERIFY(waitUpToDate());
         QTRY_VERIFY(!shownWidths.isEmpty());
         QTest::qWait(300);
         for (double width : shownWidths) {
@@ -320,13 +342,13 @@ private Q_SLOTS:
         QVERIFY(m_pane->bannerText().isEmpty());
 
         // The large program's tab again, closed while it is read: the small one's picture, then none.
-        RunGate second;
-        second.heldRun = 3; // runs 1 (cancelled) and 2 (the small program) came before
+        m_secondGate = std::make_unique<RunGate>(64 * 1024);
+        RunGate &second = *m_secondGate;
         m_pane->builder().setPieceHook([&second](quint64 run, qsizetype done) { second.hook(run, done); });
         shownWidths.clear();
         m_bench->tabs->setCurrentIndex(0);
-        QCOMPARE(m_pane->builder().currentRun(), 3u);
         QTRY_VERIFY(second.isHolding());
+        QCOMPARE(m_pane->builder().currentRun(), second.heldRun);
         QVERIFY(docs().closeActive());
         second.release();
         QVERIFY(m_pane->isUpToDate());
@@ -344,16 +366,11 @@ private Q_SLOTS:
 
     void aLargeProgramsPictureGrowsWhileItIsRead()
     {
-        RunGate gate;
+        // Held on the second piece, after the first part was reported.
+        m_gate = std::make_unique<RunGate>(2 * 64 * 1024);
+        RunGate &gate = *m_gate;
         m_pane->builder().setProgressInterval(0ms);
-        gate.heldRun = 1;
-        int pieces = 0;
-        m_pane->builder().setPieceHook([&](quint64 run, qsizetype done) {
-            // Held on the second piece, after the first part was reported.
-            if (++pieces == 2) {
-                gate.hook(run, done);
-            }
-        });
+        m_pane->builder().setPieceHook([&gate](quint64 run, qsizetype done) { gate.hook(run, done); });
         QVERIFY(open(QStringLiteral("large.nc"), largeProgram(40000)));
         QTRY_VERIFY(gate.isHolding());
         QTRY_VERIFY(m_pane->canvas()->hasPicture());
