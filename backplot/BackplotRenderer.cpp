@@ -4,6 +4,7 @@
 
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -48,6 +49,9 @@ public:
         }
         rebuildOpenCounts();
     }
+
+    int width() const { return m_width; }
+    int height() const { return m_height; }
 
     /// True when nothing in the pixel box [x0, x1] x [y0, y1] can still be written here.
     bool hidden(double x0, double y0, double x1, double y1)
@@ -180,6 +184,15 @@ public:
         }
     }
 
+    /// Draws a move whose both ends lie inside the image on one pixel (\a x, \a y) as
+    /// line() would: the pixel when this raster holds it and nothing was drawn there yet.
+    void dot(int x, int y, quint32 colour)
+    {
+        if (y >= m_top && y < m_bottom) {
+            put(x, y, colour);
+        }
+    }
+
     /// Gives every pixel of this raster's rows that nothing was drawn on \a background.
     void fillRest(quint32 background)
     {
@@ -280,6 +293,12 @@ void drawMoves(OcclusionRaster &raster, const Toolpath &path, const PlotView &vi
     };
     std::vector<double> arcPoints;
     qsizetype change = qsizetype(changes.size()) - 1; // the last change at or before the vertex
+    // Walking backwards, a move's start is the end of the move drawn next: each point is projected once.
+    qsizetype projectedIndex = -1;
+    double projectedX = 0;
+    double projectedY = 0;
+    const double maxX = raster.width() - 0.5;
+    const double maxY = raster.height() - 0.5;
     for (qsizetype i = last - 1; i >= first && i >= 1; --i) {
         const PathVertex &v = vertices[i];
         const MoveKind kind = v.kind();
@@ -297,10 +316,31 @@ void drawMoves(OcclusionRaster &raster, const Toolpath &path, const PlotView &vi
         }
         const quint32 colour = i >= uncertainFrom ? uncertain : colours[int(kind)];
         const bool arc = kind == MoveKind::Arc && !vertices[i - 1].isPoint();
-        const PathVertex &s = vertices[arc ? i - 2 : i - 1];
+        const qsizetype startIndex = arc ? i - 2 : i - 1;
+        const PathVertex &s = vertices[startIndex];
+        double bx, by;
+        if (projectedIndex == i) {
+            bx = projectedX;
+            by = projectedY;
+        } else {
+            bx = px(v.x, v.y, v.z);
+            by = py(v.x, v.y, v.z);
+        }
         const double ax = px(s.x, s.y, s.z), ay = py(s.x, s.y, s.z);
-        const double bx = px(v.x, v.y, v.z), by = py(v.x, v.y, v.z);
+        projectedIndex = startIndex;
+        projectedX = ax;
+        projectedY = ay;
         if (!arc) {
+            // A move within one pixel (most moves of a dense program at a small scale) is that pixel.
+            if (ax >= -0.5 && ax <= maxX && ay >= -0.5 && ay <= maxY && bx >= -0.5 && bx <= maxX && by >= -0.5
+                && by <= maxY) {
+                const long x = std::lrint(ax);
+                const long y = std::lrint(ay);
+                if (x == std::lrint(bx) && y == std::lrint(by)) {
+                    raster.dot(int(x), int(y), colour);
+                    continue;
+                }
+            }
             // The pixels of one move never cover each other: only the order of moves matters.
             raster.line(ax, ay, bx, by, colour, PlotPalette::isDashed(kind));
             continue;

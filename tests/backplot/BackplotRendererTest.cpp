@@ -145,6 +145,49 @@ TEST(BackplotRenderer, ALineGoesOnExactlyWhereLaterMovesCoverPartOfIt)
     }
 }
 
+TEST(BackplotRenderer, EveryMoveShorterThanAPixelStillLeavesItsPixel)
+{
+    // 1 pixel a millimetre: a finishing pass of 0.1 mm steps, rapids (dashed, starting with a dash)
+    // of 0.3 mm between scattered points, and a feed of a hair at the picture's very edge. Each
+    // of them is drawn on the pixel of its end, over the earlier moves, in its own colour.
+    QString program = QStringLiteral("G0 X1.2 Y1.2\nG1 X1.3 F100\n");
+    for (int i = 0; i < 2000; ++i) {
+        program += QStringLiteral("G1 X%1 Y%2\n").arg(10 + 0.1 * i, 0, 'f', 1).arg(i % 2 ? 50.04 : 50.0, 0, 'f', 2);
+    }
+    for (int i = 0; i < 40; ++i) {
+        program += QStringLiteral("G0 X%1 Y%2\nG0 X%3\n").arg(20 + 7 * i).arg(120 + 3 * i).arg(20.3 + 7 * i, 0, 'f', 1);
+    }
+    program += QStringLiteral("G1 X399.2 Y0.7\nG1 X399.3 Y0.8\n");
+    const Toolpath path = BackplotInterpreter::interpret(program);
+    PlotView view(PlotProjection::Top);
+    view.setSize({400, 400});
+    Extent box;
+    box.add(0, 0, 0);
+    box.add(400, 400, 0);
+    view.zoomToFit(box, 0);
+    RenderOptions options;
+    options.showOrigin = false;
+    const PlotPalette palette;
+    for (int threads : {1, 0}) {
+        options.threads = threads;
+        const QImage image = BackplotRenderer::render(path, view, palette, options);
+        const ChunkedArray<PathVertex> &vertices = path.vertices();
+        for (qsizetype i = 1; i < vertices.size(); ++i) {
+            const PathVertex &v = vertices[i];
+            const QPointF at = view.toPixel(v.x, v.y, v.z);
+            const quint32 colour = image.pixel(int(std::lrint(at.x())), int(std::lrint(at.y()))) & 0xFFFFFF;
+            // A later move may cover the pixel, but no move leaves it empty.
+            ASSERT_NE(colour, palette.background) << "vertex " << i << " threads " << threads;
+        }
+        // The short rapids are the last moves on their pixels (but the last, where the final feed
+        // starts): there in their own colour.
+        for (int i = 0; i < 39; ++i) {
+            EXPECT_EQ(rgb(image, view.toPixel(20.3 + 7 * i, 120 + 3 * i, 0)), palette.rapid) << i;
+        }
+        EXPECT_EQ(rgb(image, view.toPixel(399.3, 0.8, 0)), palette.feed);
+    }
+}
+
 TEST(BackplotRenderer, TwoThreadsDrawTheSamePictureAsOne)
 {
     // Enough moves to be drawn on two threads: long rapids, feeds, arcs and cycles crossing each other.
