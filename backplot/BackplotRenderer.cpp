@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <thread>
 
 namespace {
@@ -27,8 +28,9 @@ public:
     /// pixels at \a bits, \a stride pixels a row. Coordinates are the image's; what
     /// falls outside the rows is left to another raster, and a line is drawn on the
     /// same pixels as if the image were drawn whole.
-    OcclusionRaster(quint32 *bits, qsizetype stride, int width, int height, int top, int bottom)
+    OcclusionRaster(quint32 *bits, qsizetype stride, int width, int height, int top, int bottom, qint32 *moves)
         : m_bits(bits)
+        , m_moves(moves)
         , m_stride(stride)
         , m_width(width)
         , m_height(height)
@@ -74,7 +76,7 @@ public:
 
     /// Draws from (x0, y0) to (x1, y1) where nothing was drawn yet; dashed
     /// lines start with a dash at (x0, y0).
-    void line(double x0, double y0, double x1, double y1, quint32 colour, bool dashed)
+    void line(double x0, double y0, double x1, double y1, quint32 colour, bool dashed, qint32 move = -1)
     {
         if (hidden(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1))) {
             return;
@@ -169,7 +171,7 @@ public:
                 continue;
             }
             if (!dashed || phase < kDashOn) {
-                put(x, y, colour);
+                put(x, y, colour, move);
             }
             if (dashed && ++phase == kDashOn + kDashOff) {
                 phase = 0;
@@ -186,10 +188,10 @@ public:
 
     /// Draws a move whose both ends lie inside the image on one pixel (\a x, \a y) as
     /// line() would: the pixel when this raster holds it and nothing was drawn there yet.
-    void dot(int x, int y, quint32 colour)
+    void dot(int x, int y, quint32 colour, qint32 move)
     {
         if (y >= m_top && y < m_bottom) {
-            put(x, y, colour);
+            put(x, y, colour, move);
         }
     }
 
@@ -217,7 +219,7 @@ private:
         return size_t(unsigned(y - m_top) / kTile * unsigned(m_tilesX) + unsigned(x) / kTile);
     }
 
-    void put(int x, int y, quint32 colour)
+    void put(int x, int y, quint32 colour, qint32 move = -1)
     {
         // A written pixel is known by a bit, which stays in the cache where the image would not.
         const size_t at = size_t(y - m_top) * size_t(m_width) + size_t(x);
@@ -228,6 +230,9 @@ private:
         }
         word |= mask;
         m_bits[qsizetype(y) * m_stride + x] = colour;
+        if (m_moves) {
+            m_moves[qsizetype(y) * m_width + x] = move;
+        }
         --m_left[tileOf(x, y)];
     }
 
@@ -246,6 +251,7 @@ private:
     }
 
     quint32 *m_bits;
+    qint32 *m_moves; ///< the move drawn on each pixel, when asked for
     qsizetype m_stride;
     int m_width;
     int m_height;
@@ -315,6 +321,7 @@ void drawMoves(OcclusionRaster &raster, const Toolpath &path, const PlotView &vi
             }
         }
         const quint32 colour = i >= uncertainFrom ? uncertain : colours[int(kind)];
+        const qint32 move = qint32(std::min<qsizetype>(i, std::numeric_limits<qint32>::max()));
         const bool arc = kind == MoveKind::Arc && !vertices[i - 1].isPoint();
         const qsizetype startIndex = arc ? i - 2 : i - 1;
         const PathVertex &s = vertices[startIndex];
@@ -337,12 +344,12 @@ void drawMoves(OcclusionRaster &raster, const Toolpath &path, const PlotView &vi
                 const long x = std::lrint(ax);
                 const long y = std::lrint(ay);
                 if (x == std::lrint(bx) && y == std::lrint(by)) {
-                    raster.dot(int(x), int(y), colour);
+                    raster.dot(int(x), int(y), colour, move);
                     continue;
                 }
             }
             // The pixels of one move never cover each other: only the order of moves matters.
-            raster.line(ax, ay, bx, by, colour, PlotPalette::isDashed(kind));
+            raster.line(ax, ay, bx, by, colour, PlotPalette::isDashed(kind), move);
             continue;
         }
         const PathVertex &centre = vertices[i - 1];
@@ -386,7 +393,7 @@ void drawMoves(OcclusionRaster &raster, const Toolpath &path, const PlotView &vi
             }
             for (qsizetype k = last; k > first; --k) {
                 raster.line(arcPoints[size_t(2 * k)], arcPoints[size_t(2 * k + 1)], arcPoints[size_t(2 * k - 2)],
-                            arcPoints[size_t(2 * k - 1)], colour, false);
+                            arcPoints[size_t(2 * k - 1)], colour, false, move);
             }
         }
     }
@@ -398,7 +405,7 @@ constexpr qsizetype kParallelFrom = 20000;
 } // namespace
 
 void BackplotRenderer::renderBase(const Toolpath &path, const PlotView &view, const PlotPalette &palette,
-                                  const RenderOptions &options, QImage &image)
+                                  const RenderOptions &options, QImage &image, PixelMoves *moves)
 {
     if (image.format() != QImage::Format_RGB32) {
         image = image.convertToFormat(QImage::Format_RGB32);
@@ -412,10 +419,15 @@ void BackplotRenderer::renderBase(const Toolpath &path, const PlotView &view, co
     auto *bits = reinterpret_cast<quint32 *>(image.bits());
     const bool byTool = options.currentTool >= 0;
     const quint32 background = 0xFF000000u | palette.background;
+    if (moves) {
+        moves->m_width = width;
+        moves->m_height = height;
+        moves->m_vertex.assign(size_t(width) * size_t(height), -1);
+    }
 
     // Each thread draws a band of rows: every move, back to front, where it falls in the band.
     auto drawBand = [&](int top, int bottom) {
-        OcclusionRaster raster(bits, stride, width, height, top, bottom);
+        OcclusionRaster raster(bits, stride, width, height, top, bottom, moves ? moves->m_vertex.data() : nullptr);
         const qsizetype count = path.vertices().size();
         drawMoves(raster, path, view, palette, options, 0, 1, count);
         if (byTool) {
@@ -486,4 +498,30 @@ QImage BackplotRenderer::render(const Toolpath &path, const PlotView &view, cons
         drawLineHighlight(painter, path, view, palette, line, options.chordTolerance);
     }
     return image;
+}
+
+std::optional<qsizetype> PixelMoves::nearest(QPointF pixel, double maxDistance) const
+{
+    const int reach = int(std::ceil(maxDistance));
+    const int cx = int(std::floor(pixel.x()));
+    const int cy = int(std::floor(pixel.y()));
+    std::optional<qsizetype> found;
+    double best = maxDistance * maxDistance;
+    for (int y = std::max(0, cy - reach); y <= std::min(m_height - 1, cy + reach); ++y) {
+        for (int x = std::max(0, cx - reach); x <= std::min(m_width - 1, cx + reach); ++x) {
+            const qint32 move = m_vertex[size_t(y) * size_t(m_width) + size_t(x)];
+            if (move < 0) {
+                continue;
+            }
+            // From the pointer to the middle of the pixel.
+            const double dx = x + 0.5 - pixel.x();
+            const double dy = y + 0.5 - pixel.y();
+            const double d = dx * dx + dy * dy;
+            if (d < best || (d == best && found && move > *found)) {
+                best = d;
+                found = move;
+            }
+        }
+    }
+    return found;
 }

@@ -27,10 +27,11 @@ void PictureWorker::draw(PictureRequest request)
     m_drawing = true;
     m_pool.start([this, request = std::move(request)] {
         QImage image(request.view.size().toSize(), QImage::Format_RGB32);
-        BackplotRenderer::renderBase(request.path, request.view, request.palette, request.options, image);
+        auto moves = std::make_shared<PixelMoves>();
+        BackplotRenderer::renderBase(request.path, request.view, request.palette, request.options, image, moves.get());
         QMetaObject::invokeMethod(
             this,
-            [this, image = std::move(image), request] {
+            [this, image = std::move(image), request, moves = std::shared_ptr<const PixelMoves>(std::move(moves))] {
                 m_drawing = false;
                 // The waiting request goes first: one made while the picture is handed on is newer.
                 if (m_waiting) {
@@ -38,7 +39,7 @@ void PictureWorker::draw(PictureRequest request)
                     m_waiting.reset();
                     draw(std::move(next));
                 }
-                Q_EMIT pictureReady(image, request);
+                Q_EMIT pictureReady(image, request, moves);
             },
             Qt::QueuedConnection);
     });

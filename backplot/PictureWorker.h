@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QThreadPool>
 
+#include <memory>
 #include <optional>
 
 /// What a picture is drawn from.
@@ -45,8 +46,8 @@ public:
     bool isDrawing() const { return m_drawing; }
 
 Q_SIGNALS:
-    /// The picture of \a request, of the request's view size.
-    void pictureReady(const QImage &image, const PictureRequest &request);
+    /// The picture of \a request, of the request's view size, and which move each of its pixels shows.
+    void pictureReady(const QImage &image, const PictureRequest &request, std::shared_ptr<const PixelMoves> moves);
 
 private:
     void draw(PictureRequest request);

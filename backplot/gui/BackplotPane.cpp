@@ -38,6 +38,15 @@ const std::array<ViewButton, 4> kViews = {{
 /// The pause after the last keystroke before the program is read again.
 constexpr std::chrono::milliseconds kEditPause {400};
 
+/// True when \a a and \a b put every point on the same pixel.
+bool sameView(const PlotView &a, const PlotView &b)
+{
+    const PlotView::Matrix m = a.matrix();
+    const PlotView::Matrix n = b.matrix();
+    return a.size() == b.size() && m.xx == n.xx && m.xy == n.xy && m.xz == n.xz && m.x0 == n.x0 && m.yx == n.yx
+        && m.yy == n.yy && m.yz == n.yz && m.y0 == n.y0;
+}
+
 /// The text of an editor line without its line break.
 QString lineWithoutBreak(const ProgramEditor *editor, int line)
 {
@@ -181,6 +190,7 @@ void BackplotPane::follow(ProgramEditor *editor)
     m_editor = editor;
     m_path = Toolpath();
     m_index.reset();
+    m_pixelMoves.reset();
     m_readDone = m_readTotal = 0;
     m_caretLine = 0;
     m_currentTool = -1;
@@ -266,6 +276,7 @@ void BackplotPane::showToolpath(const Toolpath &path)
 {
     m_path = path;
     ++m_content;
+    m_pixelMoves.reset();
     m_canvas->setToolpath(path);
     m_currentTool = toolOnLine(m_caretLine);
     requestPicture();
@@ -297,11 +308,14 @@ void BackplotPane::requestPicture()
     m_pictures.request(std::move(request));
 }
 
-void BackplotPane::pictureReady(const QImage &image, const PictureRequest &request)
+void BackplotPane::pictureReady(const QImage &image, const PictureRequest &request,
+                                std::shared_ptr<const PixelMoves> moves)
 {
     if (request.tag != m_content) {
         return; // drawn for a toolpath that is no longer shown
     }
+    m_pixelMoves = std::move(moves);
+    m_pixelView = request.view;
     m_canvas->setPicture(image, request.view);
     Q_EMIT pictureShown();
 }
@@ -341,12 +355,22 @@ void BackplotPane::clicked(QPointF devicePixel)
         return;
     }
     const double slack = 6 * m_canvas->devicePixelRatioF();
-    const std::optional<PathHit> hit = m_index ? hitTest(m_path, *m_index, m_canvas->view(), devicePixel, slack)
-                                               : hitTest(m_path, m_canvas->view(), devicePixel, slack);
-    if (!hit || hit->line == 0) {
+    quint32 found = 0;
+    if (m_pixelMoves && sameView(m_pixelView, m_canvas->view())) {
+        // The picture on the screen knows which move each pixel shows: the one the user clicked.
+        if (const std::optional<qsizetype> vertex = m_pixelMoves->nearest(devicePixel, slack)) {
+            found = m_path.lineOfVertex(*vertex);
+        }
+    } else {
+        // A zoom or pan whose picture is still being drawn: look through the moves.
+        const std::optional<PathHit> hit = m_index ? hitTest(m_path, *m_index, m_canvas->view(), devicePixel, slack)
+                                                   : hitTest(m_path, m_canvas->view(), devicePixel, slack);
+        found = hit ? hit->line : 0;
+    }
+    if (found == 0) {
         return;
     }
-    const int line = std::min(int(hit->line) - 1, std::max(m_editor->lines() - 1, 0));
+    const int line = std::min(int(found) - 1, std::max(m_editor->lines() - 1, 0));
     m_editor->setCursorPosition(line, 0);
     m_editor->ensureLineVisible(line);
     caretMoved(line); // the editor reports the caret only when it next paints

@@ -99,7 +99,7 @@ private:
     void rebuildNow();
     void showToolpath(const Toolpath &path);
     void requestPicture();
-    void pictureReady(const QImage &image, const PictureRequest &request);
+    void pictureReady(const QImage &image, const PictureRequest &request, std::shared_ptr<const PixelMoves> moves);
     void caretMoved(int line);
     void clicked(QPointF devicePixel);
     void updateBanner();
@@ -122,6 +122,8 @@ private:
     QHash<ProgramEditor *, Document> m_documents;
     Toolpath m_path; ///< what is drawn: the finished toolpath or the lines read so far
     std::shared_ptr<const PathIndex> m_index;
+    std::shared_ptr<const PixelMoves> m_pixelMoves; ///< of the picture shown, drawn with m_pixelView
+    PlotView m_pixelView;
     bool m_stale = true; ///< the editor's text changed since m_path was read
     bool m_lathe = false; ///< how m_path was read
     quint64 m_content = 0; ///< counts what was drawn; a picture of an older one is dropped

@@ -188,6 +188,35 @@ TEST(BackplotRenderer, EveryMoveShorterThanAPixelStillLeavesItsPixel)
     }
 }
 
+TEST(BackplotRenderer, EachPixelKnowsTheMoveOnTopOfIt)
+{
+    // 1 pixel a millimetre: a feed along Y = 100, then a rapid across it up X = 50, then an arc
+    // down to (100, 130) and up again.
+    const Toolpath path = BackplotInterpreter::interpret(
+        QStringLiteral("G0 X10 Y100\nG1 X90 F100\nG0 X50 Y20\nG0 Y180\nG3 X150 Y180 I50 J0\nM30\n"));
+    PlotView view(PlotProjection::Top);
+    view.setSize({200, 200});
+    Extent box;
+    box.add(0, 0, 0);
+    box.add(200, 200, 0);
+    view.zoomToFit(box, 0);
+    QImage image(200, 200, QImage::Format_RGB32);
+    PixelMoves moves;
+    BackplotRenderer::renderBase(path, view, PlotPalette {}, RenderOptions {}, image, &moves);
+    const auto lineAt = [&](double x, double y, double slack) -> quint32 {
+        const std::optional<qsizetype> vertex = moves.nearest(view.toPixel(x, y, 0), slack);
+        return vertex ? path.lineOfVertex(*vertex) : 0;
+    };
+    EXPECT_EQ(lineAt(30, 100, 1), 2u); // the feed
+    EXPECT_EQ(lineAt(30, 103, 6), 2u); // near it
+    EXPECT_EQ(lineAt(50, 100, 1), 4u); // the crossing: the later rapid lies on top
+    EXPECT_EQ(lineAt(50, 150, 6), 4u);
+    EXPECT_EQ(lineAt(100, 230, 6), 0u); // outside the picture
+    EXPECT_EQ(lineAt(100, 130, 1), 5u); // the arc's lowest point, not its chord
+    EXPECT_EQ(lineAt(100, 180, 6), 0u);
+    EXPECT_EQ(lineAt(130, 40, 6), 0u); // nothing near
+}
+
 TEST(BackplotRenderer, TwoThreadsDrawTheSamePictureAsOne)
 {
     // Enough moves to be drawn on two threads: long rapids, feeds, arcs and cycles crossing each other.
