@@ -4,12 +4,27 @@
 
 #include <QPainterPath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <thread>
 
 namespace {
+
+/// std::lrint without the call into the maths library: the nearest integer, halves to even.
+/// Every pixel coordinate is rounded by it, so that all moves land alike.
+inline long roundPixel(double value)
+{
+#if defined(__SSE2__)
+    return _mm_cvtsd_si64(_mm_set_sd(value));
+#else
+    return std::lrint(value);
+#endif
+}
 
 /// One-pixel lines into a 32-bit image, drawn from the last move of the
 /// program to the first: a pixel once written is final, exactly as if the
@@ -113,10 +128,10 @@ public:
             && (!clip(-dx, x0 - minX) || !clip(dx, maxX - x0) || !clip(-dy, y0 - minY) || !clip(dy, maxY - y0))) {
             return;
         }
-        int x = std::clamp(int(std::lrint(x0 + t0 * dx)), 0, m_width - 1);
-        int y = std::clamp(int(std::lrint(y0 + t0 * dy)), 0, m_height - 1);
-        const int ex = std::clamp(int(std::lrint(x0 + t1 * dx)), 0, m_width - 1);
-        const int ey = std::clamp(int(std::lrint(y0 + t1 * dy)), 0, m_height - 1);
+        int x = std::clamp(int(roundPixel(x0 + t0 * dx)), 0, m_width - 1);
+        int y = std::clamp(int(roundPixel(y0 + t0 * dy)), 0, m_height - 1);
+        const int ex = std::clamp(int(roundPixel(x0 + t1 * dx)), 0, m_width - 1);
+        const int ey = std::clamp(int(roundPixel(y0 + t1 * dy)), 0, m_height - 1);
         int phase = dashed ? int(std::max(std::abs(t0 * dx), std::abs(t0 * dy))) % (kDashOn + kDashOff) : 0;
         // Bresenham's walk along the major axis M; the minor axis m moves when the error wraps.
         const bool xMajor = std::abs(ex - x) >= std::abs(ey - y);
@@ -291,10 +306,10 @@ void drawMoves(OcclusionRaster &raster, const Toolpath &path, const PlotView &vi
     const quint32 uncertain
         = 0xFF000000u | (fade ? palette.faded(palette.uncertain, palette.fadeOthers) : palette.uncertain);
 
-    auto px = [&m](double x, double y, double z) {
+    const auto px = [m](double x, double y, double z) {
         return m.xx * x + m.xy * y + m.xz * z + m.x0;
     };
-    auto py = [&m](double x, double y, double z) {
+    const auto py = [m](double x, double y, double z) {
         return m.yx * x + m.yy * y + m.yz * z + m.y0;
     };
     std::vector<double> arcPoints;
@@ -341,9 +356,9 @@ void drawMoves(OcclusionRaster &raster, const Toolpath &path, const PlotView &vi
             // A move within one pixel (most moves of a dense program at a small scale) is that pixel.
             if (ax >= -0.5 && ax <= maxX && ay >= -0.5 && ay <= maxY && bx >= -0.5 && bx <= maxX && by >= -0.5
                 && by <= maxY) {
-                const long x = std::lrint(ax);
-                const long y = std::lrint(ay);
-                if (x == std::lrint(bx) && y == std::lrint(by)) {
+                const long x = roundPixel(ax);
+                const long y = roundPixel(ay);
+                if (x == roundPixel(bx) && y == roundPixel(by)) {
                     raster.dot(int(x), int(y), colour, move);
                     continue;
                 }
