@@ -1,5 +1,6 @@
 // Measures the backplot on the editor benchmark's generated 1,000,000-line
-// milling program (about 30 MB) and on a generated program of 200,000 arcs:
+// milling program (about 30 MB), on a generated program of 200,000 arcs and on
+// a finishing pass of 1,000,000 moves shorter than a pixel:
 // interpreting them against vorn-tools translate over the same file, the
 // segment memory per source line, a full redraw at zoom to fit into an
 // offscreen image, the caret highlight over the cached picture with the
@@ -201,6 +202,27 @@ QByteArray arcProgram(int arcs)
     }
     program += "G0 Z50\r\nM30\r\n%\r\n";
     return program;
+}
+
+/// A finishing pass over a 300 x 200 surface in steps of 0.1 mm, as a CAM system writes a 3D
+/// finish: about \a moves moves, nearly all shorter than a pixel at zoom to fit.
+QByteArray surfaceProgram(int moves)
+{
+    QByteArray program;
+    program.reserve(qsizetype(moves) * 28);
+    program += "G21 G90 G17\nT1 M6\nG0 X0 Y0 Z5\nG1 Z0 F2000\n";
+    int written = 0;
+    for (int row = 0; written < moves; ++row) {
+        const double y = 0.6 * row;
+        for (int i = 0; i <= 3000; ++i) {
+            const double x = 0.1 * (row % 2 ? 3000 - i : i);
+            const double z = -2 + std::sin(x / 15) * std::cos(y / 10);
+            program += "X" + QByteArray::number(x, 'f', 3) + " Y" + QByteArray::number(y, 'f', 3) + " Z"
+                + QByteArray::number(z, 'f', 3) + "\n";
+            ++written;
+        }
+    }
+    return program + "M30\n";
 }
 
 struct Measured
@@ -443,9 +465,11 @@ int main(int argc, char **argv)
 
     const QString millFile = dir.filePath(QStringLiteral("mill.nc"));
     const QString arcFile = dir.filePath(QStringLiteral("arcs.nc"));
+    const QString surfaceFile = dir.filePath(QStringLiteral("surface.nc"));
     for (const auto &[path, text, what] :
          {std::tuple {millFile, editorBenchProgram(kLines), "the editor benchmark's program"},
-          std::tuple {arcFile, arcProgram(kArcs), "the arc program"}}) {
+          std::tuple {arcFile, arcProgram(kArcs), "the arc program"},
+          std::tuple {surfaceFile, surfaceProgram(kLines), "the surface program"}}) {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
@@ -490,6 +514,7 @@ int main(int argc, char **argv)
          statsJson.cpu <= 0.5 * awkTime.cpu);
 
     measureProgram("200,000 arcs", arcFile, tools, out);
+    measureProgram("1,000,000 moves of 0.1 mm finishing a surface", surfaceFile, tools, out);
 
     std::printf("%s\n", allPassed ? "ALL PASS" : "SOME FAIL");
     return allPassed ? 0 : 1;
