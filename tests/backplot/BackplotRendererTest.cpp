@@ -22,6 +22,19 @@ struct Picture
     PlotView view;
 };
 
+/// The top view of a square picture of \a size pixels at one pixel a millimetre: machine
+/// point (x, y) on pixel (x, size - y).
+PlotView pixelPerMillimetre(int size)
+{
+    PlotView view(PlotProjection::Top);
+    view.setSize(QSizeF(size, size));
+    Extent box;
+    box.add(0, 0, 0);
+    box.add(size, size, 0);
+    view.zoomToFit(box, 0);
+    return view;
+}
+
 Picture picture(const char *program, PlotProjection projection = PlotProjection::Top)
 {
     Picture p {interpret(program), PlotView(projection)};
@@ -114,12 +127,7 @@ TEST(BackplotRenderer, ALineGoesOnExactlyWhereLaterMovesCoverPartOfIt)
     // 1 pixel a millimetre on a 400 x 400 picture: pixel (x, 400 - y).
     auto draw = [](const QString &program) {
         const Toolpath path = BackplotInterpreter::interpret(program);
-        PlotView view(PlotProjection::Top);
-        view.setSize({400, 400});
-        Extent box;
-        box.add(0, 0, 0);
-        box.add(400, 400, 0);
-        view.zoomToFit(box, 0);
+        const PlotView view = pixelPerMillimetre(400);
         RenderOptions options;
         options.showOrigin = false;
         return BackplotRenderer::render(path, view, PlotPalette {}, options);
@@ -159,12 +167,7 @@ TEST(BackplotRenderer, EveryMoveShorterThanAPixelStillLeavesItsPixel)
     }
     program += QStringLiteral("G1 X399.2 Y0.7\nG1 X399.3 Y0.8\n");
     const Toolpath path = BackplotInterpreter::interpret(program);
-    PlotView view(PlotProjection::Top);
-    view.setSize({400, 400});
-    Extent box;
-    box.add(0, 0, 0);
-    box.add(400, 400, 0);
-    view.zoomToFit(box, 0);
+    const PlotView view = pixelPerMillimetre(400);
     RenderOptions options;
     options.showOrigin = false;
     const PlotPalette palette;
@@ -194,12 +197,7 @@ TEST(BackplotRenderer, EachPixelKnowsTheMoveOnTopOfIt)
     // down to (100, 130) and up again.
     const Toolpath path = BackplotInterpreter::interpret(
         QStringLiteral("G0 X10 Y100\nG1 X90 F100\nG0 X50 Y20\nG0 Y180\nG3 X150 Y180 I50 J0\nM30\n"));
-    PlotView view(PlotProjection::Top);
-    view.setSize({200, 200});
-    Extent box;
-    box.add(0, 0, 0);
-    box.add(200, 200, 0);
-    view.zoomToFit(box, 0);
+    const PlotView view = pixelPerMillimetre(200);
     QImage image(200, 200, QImage::Format_RGB32);
     PixelMoves moves;
     BackplotRenderer::renderBase(path, view, PlotPalette {}, RenderOptions {}, image, &moves);
