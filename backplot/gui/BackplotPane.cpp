@@ -438,6 +438,20 @@ void BackplotPane::retranslate()
     updateBanner();
 }
 
+void BackplotPane::currentMachineChanged()
+{
+    const bool lathe = options().lathe;
+    for (Document &document : m_documents) {
+        if (document.path.isLathe() != lathe) {
+            document.stale = true;
+        }
+    }
+    if (m_editor && lathe != m_lathe) {
+        m_stale = true;
+        rebuildNow();
+    }
+}
+
 void BackplotPane::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);

@@ -72,6 +72,10 @@ public:
     /// Puts the texts in the catalogue's current language.
     void retranslate();
 
+    /// Another machine became current: a program is read again when the new one turns X
+    /// words into diameters and the old one did not, or the other way round.
+    void currentMachineChanged();
+
 Q_SIGNALS:
     /// The toolpath of the active document was read to its end.
     void toolpathFinished();

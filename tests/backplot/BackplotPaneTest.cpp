@@ -404,6 +404,14 @@ private Q_SLOTS:
         QCOMPARE(m_pane->projection(), PlotProjection::Front);
         QVERIFY(m_pane->canvas()->view().isLathe());
         QCOMPARE(m_pane->toolpath().stats().all.max[0], 30.0); // X60 is a diameter
+
+        // A milling machine made current: the same program read again with X as it is written.
+        m_bench->machine.PictureCode = QStringLiteral("1");
+        m_pane->currentMachineChanged();
+        QVERIFY(waitUpToDate());
+        QVERIFY(!m_pane->toolpath().isLathe());
+        QCOMPARE(m_pane->projection(), PlotProjection::Top);
+        QCOMPARE(m_pane->toolpath().stats().all.max[0], 60.0);
     }
 };
 
