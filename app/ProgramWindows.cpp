@@ -6,6 +6,7 @@
 #include "app/TForm_MSG.h"
 #include "app/TForm_Main.h"
 #include "app/TForm_Screen.h"
+#include "backplot/gui/BackplotPane.h"
 #include "editor/EditorDocuments.h"
 #include "editor/SearchReplace.h"
 #include "editor/TForm_EDT_COR.h"
@@ -79,6 +80,9 @@ ProgramWindows::ProgramWindows(const Options &options)
     // The summary and the file browser follow the current machine.
     QObject::connect(machines.get(), &MachineRegister::currentMachineChanged, main.get(),
                      [this] { main->showMachineSummary(machines->summary()); });
+    // A lathe reads X as a diameter: the backplot reads its programs again.
+    QObject::connect(machines.get(), &MachineRegister::currentMachineChanged, main->backplotPane(),
+                     &BackplotPane::currentMachineChanged);
     QObject::connect(machines.get(), &MachineRegister::programsDirSelected, browser,
                      [this](const QString &directory) { browser->FUNC_Atualizar_DIR(0, directory); });
     main->startupSteps.reportCreationFailures = [this] {

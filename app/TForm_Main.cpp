@@ -4,6 +4,7 @@
 #include "app/ProgramWindows.h"
 #include "app/TForm_MSG.h"
 #include "app/TForm_Screen.h"
+#include "backplot/gui/BackplotPane.h"
 #include "base/Clock.h"
 #include "base/LogEntry.h"
 #include "editor/EditorDocuments.h"
@@ -132,6 +133,9 @@ const std::array<PageSpec, 3> kRibbon = {{
          {u"RibbonGroup17", u"Fonte", {{u"SpeedButton17", u"font-select"}}},
          {u"RibbonGroup18", u"Cor Código G", {{u"SpeedButton18", u"color-select"}}},
          {u"RibbonGroup20", u"Mensagens", {{u"SpeedButton25", u"mail-unread"}}},
+         {u"RibbonGroup26",
+          u"Trajetória",
+          {{u"SpeedButton34", u":/app/icons/backplot.svg", u"Msg.Access.ToggleBackplot"}}},
          {u"RibbonGroup24",
           u"Transferir Programa",
           {{u"SpeedButton31", u"document-send", u"Msg.Access.TransferOpenProgram"}}},
@@ -184,6 +188,15 @@ TForm_Main::TForm_Main(const QString &programDir, ProgramWindows &windows)
     messagesButton->setEnabled(true);
     connect(messagesButton, &QToolButton::clicked, this, &TForm_Main::SpeedButton25Click);
     wireDocuments();
+    // The backplot follows the documents, so it comes after them.
+    m_backplot = new BackplotPane(*this, m_documentSplitter);
+    m_documentSplitter->addWidget(m_backplot);
+    m_documentSplitter->setStretchFactor(0, 3);
+    m_documentSplitter->setStretchFactor(1, 2);
+    m_documentSplitter->setSizes({700, 450});
+    QToolButton *backplotButton = ribbonButton(QStringLiteral("SpeedButton34"));
+    backplotButton->setEnabled(true);
+    connect(backplotButton, &QToolButton::clicked, this, &TForm_Main::SpeedButton34Click);
     FUNC_ViewRibbon(0);
     resize(1200, 800);
 }
@@ -356,6 +369,9 @@ void TForm_Main::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange) {
         updateAccessibleNames();
+        if (m_backplot) {
+            m_backplot->retranslate();
+        }
     }
     QMainWindow::changeEvent(event);
 }
@@ -473,7 +489,11 @@ void TForm_Main::buildEditorPane()
     column->setContentsMargins(0, 0, 0, 0);
     m_editorSplitter = new QSplitter(Qt::Vertical, pane);
     m_editorSplitter->setObjectName(QStringLiteral("Splitter1"));
-    m_documents = new QTabWidget(m_editorSplitter);
+    // The documents with the backplot beside them, the message log under both.
+    m_documentSplitter = new QSplitter(Qt::Horizontal, m_editorSplitter);
+    m_documentSplitter->setObjectName(QStringLiteral("Splitter2"));
+    m_documentSplitter->setChildrenCollapsible(false);
+    m_documents = new QTabWidget(m_documentSplitter);
     m_documents->setObjectName(QStringLiteral("PageControl1"));
     setAccessibleKey(m_documents, u"Msg.Access.Documents");
     m_messagePanel = new QWidget(m_editorSplitter);
@@ -481,7 +501,8 @@ void TForm_Main::buildEditorPane()
     auto *panelLayout = new QVBoxLayout(m_messagePanel);
     panelLayout->setContentsMargins(0, 0, 0, 0);
     m_messagePanel->setVisible(false);
-    m_editorSplitter->addWidget(m_documents);
+    m_documentSplitter->addWidget(m_documents);
+    m_editorSplitter->addWidget(m_documentSplitter);
     m_editorSplitter->addWidget(m_messagePanel);
     m_editorSplitter->setStretchFactor(0, 1);
     m_editorSplitter->setSizes({600, 150});
@@ -554,6 +575,11 @@ void TForm_Main::SpeedButton25Click()
     const bool show = m_messagePanel->isHidden();
     messages->dockInto(m_messagePanel, show);
     m_messagePanel->setVisible(show);
+}
+
+void TForm_Main::SpeedButton34Click()
+{
+    m_backplot->setVisible(m_backplot->isHidden());
 }
 
 void TForm_Main::showMachineSummary(const QPixmap &picture, const QString &number, const QString &description,

@@ -18,6 +18,7 @@ class QSplitter;
 class QTabWidget;
 class QToolButton;
 class QTreeView;
+class BackplotPane;
 class EditorDocuments;
 class TSynSampleSyn;
 class Ribbon;
@@ -80,6 +81,8 @@ public:
     void setMessageWindow(TForm_MSG *messages);
     /// The "Mensagens" button: hides the message pane when shown, shows it otherwise.
     void SpeedButton25Click();
+    /// The "Backplot" button: hides the backplot pane beside the editor when shown, shows it otherwise.
+    void SpeedButton34Click();
 
     Ribbon *ribbon() const { return m_ribbon; }
     QToolButton *ribbonButton(const QString &objectName) const;
@@ -89,6 +92,7 @@ public:
     QWidget *machineListPane() const { return m_panes[1]; }
     QWidget *editorPane() const { return m_panes[2]; }
     QWidget *messagePanel() const { return m_messagePanel; }
+    BackplotPane *backplotPane() const { return m_backplot; }
     QTabWidget *documentTabs() const { return m_documents; }
     EditorDocuments &documents() override { return *m_editorDocuments; }
 
@@ -136,6 +140,8 @@ private:
     QWidget *m_panes[3] = {};
     QWidget *m_messagePanel = nullptr;
     QSplitter *m_editorSplitter = nullptr;
+    QSplitter *m_documentSplitter = nullptr; ///< the documents and the backplot beside them
+    BackplotPane *m_backplot = nullptr;
     QTabWidget *m_documents = nullptr;
     EditorDocuments *m_editorDocuments = nullptr;
     QLabel *m_status = nullptr;

@@ -4,10 +4,27 @@
 
 #include <QPainterPath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <thread>
 
 namespace {
+
+/// std::lrint without the call into the maths library: the nearest integer, halves to even.
+/// Every pixel coordinate is rounded by it, so that all moves land alike.
+inline long roundPixel(double value)
+{
+#if defined(__SSE2__)
+    return _mm_cvtsd_si64(_mm_set_sd(value));
+#else
+    return std::lrint(value);
+#endif
+}
 
 /// One-pixel lines into a 32-bit image, drawn from the last move of the
 /// program to the first: a pixel once written is final, exactly as if the
@@ -26,8 +43,9 @@ public:
     /// pixels at \a bits, \a stride pixels a row. Coordinates are the image's; what
     /// falls outside the rows is left to another raster, and a line is drawn on the
     /// same pixels as if the image were drawn whole.
-    OcclusionRaster(quint32 *bits, qsizetype stride, int width, int height, int top, int bottom)
+    OcclusionRaster(quint32 *bits, qsizetype stride, int width, int height, int top, int bottom, qint32 *moves)
         : m_bits(bits)
+        , m_moves(moves)
         , m_stride(stride)
         , m_width(width)
         , m_height(height)
@@ -48,6 +66,9 @@ public:
         }
         rebuildOpenCounts();
     }
+
+    int width() const { return m_width; }
+    int height() const { return m_height; }
 
     /// True when nothing in the pixel box [x0, x1] x [y0, y1] can still be written here.
     bool hidden(double x0, double y0, double x1, double y1)
@@ -70,7 +91,7 @@ public:
 
     /// Draws from (x0, y0) to (x1, y1) where nothing was drawn yet; dashed
     /// lines start with a dash at (x0, y0).
-    void line(double x0, double y0, double x1, double y1, quint32 colour, bool dashed)
+    void line(double x0, double y0, double x1, double y1, quint32 colour, bool dashed, qint32 move = -1)
     {
         if (hidden(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1))) {
             return;
@@ -107,10 +128,10 @@ public:
             && (!clip(-dx, x0 - minX) || !clip(dx, maxX - x0) || !clip(-dy, y0 - minY) || !clip(dy, maxY - y0))) {
             return;
         }
-        int x = std::clamp(int(std::lrint(x0 + t0 * dx)), 0, m_width - 1);
-        int y = std::clamp(int(std::lrint(y0 + t0 * dy)), 0, m_height - 1);
-        const int ex = std::clamp(int(std::lrint(x0 + t1 * dx)), 0, m_width - 1);
-        const int ey = std::clamp(int(std::lrint(y0 + t1 * dy)), 0, m_height - 1);
+        int x = std::clamp(int(roundPixel(x0 + t0 * dx)), 0, m_width - 1);
+        int y = std::clamp(int(roundPixel(y0 + t0 * dy)), 0, m_height - 1);
+        const int ex = std::clamp(int(roundPixel(x0 + t1 * dx)), 0, m_width - 1);
+        const int ey = std::clamp(int(roundPixel(y0 + t1 * dy)), 0, m_height - 1);
         int phase = dashed ? int(std::max(std::abs(t0 * dx), std::abs(t0 * dy))) % (kDashOn + kDashOff) : 0;
         // Bresenham's walk along the major axis M; the minor axis m moves when the error wraps.
         const bool xMajor = std::abs(ex - x) >= std::abs(ey - y);
@@ -165,7 +186,7 @@ public:
                 continue;
             }
             if (!dashed || phase < kDashOn) {
-                put(x, y, colour);
+                put(x, y, colour, move);
             }
             if (dashed && ++phase == kDashOn + kDashOff) {
                 phase = 0;
@@ -177,6 +198,15 @@ public:
                 mi += stepm;
             }
             ++i;
+        }
+    }
+
+    /// Draws a move whose both ends lie inside the image on one pixel (\a x, \a y) as
+    /// line() would: the pixel when this raster holds it and nothing was drawn there yet.
+    void dot(int x, int y, quint32 colour, qint32 move)
+    {
+        if (y >= m_top && y < m_bottom) {
+            put(x, y, colour, move);
         }
     }
 
@@ -204,7 +234,7 @@ private:
         return size_t(unsigned(y - m_top) / kTile * unsigned(m_tilesX) + unsigned(x) / kTile);
     }
 
-    void put(int x, int y, quint32 colour)
+    void put(int x, int y, quint32 colour, qint32 move = -1)
     {
         // A written pixel is known by a bit, which stays in the cache where the image would not.
         const size_t at = size_t(y - m_top) * size_t(m_width) + size_t(x);
@@ -215,6 +245,9 @@ private:
         }
         word |= mask;
         m_bits[qsizetype(y) * m_stride + x] = colour;
+        if (m_moves) {
+            m_moves[qsizetype(y) * m_width + x] = move;
+        }
         --m_left[tileOf(x, y)];
     }
 
@@ -233,6 +266,7 @@ private:
     }
 
     quint32 *m_bits;
+    qint32 *m_moves; ///< the move drawn on each pixel, when asked for
     qsizetype m_stride;
     int m_width;
     int m_height;
@@ -272,14 +306,20 @@ void drawMoves(OcclusionRaster &raster, const Toolpath &path, const PlotView &vi
     const quint32 uncertain
         = 0xFF000000u | (fade ? palette.faded(palette.uncertain, palette.fadeOthers) : palette.uncertain);
 
-    auto px = [&m](double x, double y, double z) {
+    const auto px = [m](double x, double y, double z) {
         return m.xx * x + m.xy * y + m.xz * z + m.x0;
     };
-    auto py = [&m](double x, double y, double z) {
+    const auto py = [m](double x, double y, double z) {
         return m.yx * x + m.yy * y + m.yz * z + m.y0;
     };
     std::vector<double> arcPoints;
     qsizetype change = qsizetype(changes.size()) - 1; // the last change at or before the vertex
+    // Walking backwards, a move's start is the end of the move drawn next: each point is projected once.
+    qsizetype projectedIndex = -1;
+    double projectedX = 0;
+    double projectedY = 0;
+    const double maxX = raster.width() - 0.5;
+    const double maxY = raster.height() - 0.5;
     for (qsizetype i = last - 1; i >= first && i >= 1; --i) {
         const PathVertex &v = vertices[i];
         const MoveKind kind = v.kind();
@@ -296,13 +336,35 @@ void drawMoves(OcclusionRaster &raster, const Toolpath &path, const PlotView &vi
             }
         }
         const quint32 colour = i >= uncertainFrom ? uncertain : colours[int(kind)];
+        const qint32 move = qint32(std::min<qsizetype>(i, std::numeric_limits<qint32>::max()));
         const bool arc = kind == MoveKind::Arc && !vertices[i - 1].isPoint();
-        const PathVertex &s = vertices[arc ? i - 2 : i - 1];
+        const qsizetype startIndex = arc ? i - 2 : i - 1;
+        const PathVertex &s = vertices[startIndex];
+        double bx, by;
+        if (projectedIndex == i) {
+            bx = projectedX;
+            by = projectedY;
+        } else {
+            bx = px(v.x, v.y, v.z);
+            by = py(v.x, v.y, v.z);
+        }
         const double ax = px(s.x, s.y, s.z), ay = py(s.x, s.y, s.z);
-        const double bx = px(v.x, v.y, v.z), by = py(v.x, v.y, v.z);
+        projectedIndex = startIndex;
+        projectedX = ax;
+        projectedY = ay;
         if (!arc) {
+            // A move within one pixel (most moves of a dense program at a small scale) is that pixel.
+            if (ax >= -0.5 && ax <= maxX && ay >= -0.5 && ay <= maxY && bx >= -0.5 && bx <= maxX && by >= -0.5
+                && by <= maxY) {
+                const long x = roundPixel(ax);
+                const long y = roundPixel(ay);
+                if (x == roundPixel(bx) && y == roundPixel(by)) {
+                    raster.dot(int(x), int(y), colour, move);
+                    continue;
+                }
+            }
             // The pixels of one move never cover each other: only the order of moves matters.
-            raster.line(ax, ay, bx, by, colour, PlotPalette::isDashed(kind));
+            raster.line(ax, ay, bx, by, colour, PlotPalette::isDashed(kind), move);
             continue;
         }
         const PathVertex &centre = vertices[i - 1];
@@ -346,7 +408,7 @@ void drawMoves(OcclusionRaster &raster, const Toolpath &path, const PlotView &vi
             }
             for (qsizetype k = last; k > first; --k) {
                 raster.line(arcPoints[size_t(2 * k)], arcPoints[size_t(2 * k + 1)], arcPoints[size_t(2 * k - 2)],
-                            arcPoints[size_t(2 * k - 1)], colour, false);
+                            arcPoints[size_t(2 * k - 1)], colour, false, move);
             }
         }
     }
@@ -358,7 +420,7 @@ constexpr qsizetype kParallelFrom = 20000;
 } // namespace
 
 void BackplotRenderer::renderBase(const Toolpath &path, const PlotView &view, const PlotPalette &palette,
-                                  const RenderOptions &options, QImage &image)
+                                  const RenderOptions &options, QImage &image, PixelMoves *moves)
 {
     if (image.format() != QImage::Format_RGB32) {
         image = image.convertToFormat(QImage::Format_RGB32);
@@ -372,10 +434,15 @@ void BackplotRenderer::renderBase(const Toolpath &path, const PlotView &view, co
     auto *bits = reinterpret_cast<quint32 *>(image.bits());
     const bool byTool = options.currentTool >= 0;
     const quint32 background = 0xFF000000u | palette.background;
+    if (moves) {
+        moves->m_width = width;
+        moves->m_height = height;
+        moves->m_vertex.assign(size_t(width) * size_t(height), -1);
+    }
 
     // Each thread draws a band of rows: every move, back to front, where it falls in the band.
     auto drawBand = [&](int top, int bottom) {
-        OcclusionRaster raster(bits, stride, width, height, top, bottom);
+        OcclusionRaster raster(bits, stride, width, height, top, bottom, moves ? moves->m_vertex.data() : nullptr);
         const qsizetype count = path.vertices().size();
         drawMoves(raster, path, view, palette, options, 0, 1, count);
         if (byTool) {
@@ -446,4 +513,30 @@ QImage BackplotRenderer::render(const Toolpath &path, const PlotView &view, cons
         drawLineHighlight(painter, path, view, palette, line, options.chordTolerance);
     }
     return image;
+}
+
+std::optional<qsizetype> PixelMoves::nearest(QPointF pixel, double maxDistance) const
+{
+    const int reach = int(std::ceil(maxDistance));
+    const int cx = int(std::floor(pixel.x()));
+    const int cy = int(std::floor(pixel.y()));
+    std::optional<qsizetype> found;
+    double best = maxDistance * maxDistance;
+    for (int y = std::max(0, cy - reach); y <= std::min(m_height - 1, cy + reach); ++y) {
+        for (int x = std::max(0, cx - reach); x <= std::min(m_width - 1, cx + reach); ++x) {
+            const qint32 move = m_vertex[size_t(y) * size_t(m_width) + size_t(x)];
+            if (move < 0) {
+                continue;
+            }
+            // From the pointer to the middle of the pixel.
+            const double dx = x + 0.5 - pixel.x();
+            const double dy = y + 0.5 - pixel.y();
+            const double d = dx * dx + dy * dy;
+            if (d < best || (d == best && found && move > *found)) {
+                best = d;
+                found = move;
+            }
+        }
+    }
+    return found;
 }

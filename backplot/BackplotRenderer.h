@@ -6,6 +6,10 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPointF>
+
+#include <optional>
+#include <vector>
 
 /// What the picture stresses.
 struct RenderOptions
@@ -19,6 +23,26 @@ struct RenderOptions
     bool showOrigin = true;
     /// 1 draws on the calling thread alone; 0 lets a large program be drawn on two threads.
     int threads = 0;
+};
+
+/// For each pixel of a base picture, the move drawn there: what a click on the
+/// picture finds at once, whatever the size of the program, and always the
+/// move the user sees on top.
+class PixelMoves
+{
+public:
+    /// The point entry of the move drawn nearest to \a pixel (device pixels, as the
+    /// picture's), within \a maxDistance pixels; nothing when no move is drawn that near.
+    std::optional<qsizetype> nearest(QPointF pixel, double maxDistance) const;
+
+    bool isEmpty() const { return m_vertex.empty(); }
+
+private:
+    friend class BackplotRenderer;
+
+    int m_width = 0;
+    int m_height = 0;
+    std::vector<qint32> m_vertex; ///< row by row; -1 where no move is drawn
 };
 
 /// Draws a toolpath without widgets and without OpenGL, for a window pane, an
@@ -44,9 +68,10 @@ class BackplotRenderer
 public:
     /// Fills \a image (of any size; the view should have the same) with the
     /// background and every move of \a path. The image is converted to
-    /// Format_RGB32 when it has another format.
+    /// Format_RGB32 when it has another format. With \a moves, also notes which
+    /// move each pixel shows.
     static void renderBase(const Toolpath &path, const PlotView &view, const PlotPalette &palette,
-                           const RenderOptions &options, QImage &image);
+                           const RenderOptions &options, QImage &image, PixelMoves *moves = nullptr);
 
     /// Draws the moves of source line \a line (counted from 1) over whatever
     /// \a painter shows, three pixels wide in the highlight colour, with a dot

@@ -65,6 +65,7 @@ void ProgramEditor::loadProgram(const DecodedProgram &program)
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     setModified(false);
     refreshGutter();
+    Q_EMIT textReplaced();
 }
 
 void ProgramEditor::clearAll()
@@ -74,6 +75,14 @@ void ProgramEditor::clearAll()
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     setModified(false);
     refreshGutter();
+    Q_EMIT textReplaced();
+}
+
+QByteArray ProgramEditor::textBytes() const
+{
+    const long length = SendScintilla(SCI_GETLENGTH);
+    const auto *bytes = static_cast<const char *>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
+    return QByteArray(bytes, length);
 }
 
 QString ProgramEditor::programText() const
@@ -122,6 +131,7 @@ ProgramEditor::QuietEdit::~QuietEdit()
     m_editor->endUndoAction();
     m_editor->SendScintilla(SCI_SETMODEVENTMASK, static_cast<unsigned long>(m_mask));
     m_editor->refreshGutter();
+    Q_EMIT m_editor->textReplaced();
 }
 
 QString ProgramEditor::gutterText(int line) const

@@ -21,6 +21,10 @@ public:
     /// The text with '\n' between lines, as the program file format expects it.
     QString programText() const;
 
+    /// A copy of the text as the editor holds it: UTF-8, each line break as
+    /// typed or loaded (the lines are the editor's lines).
+    QByteArray textBytes() const;
+
     const ProgramFormat &programFormat() const { return m_format; }
     void setProgramFormat(const ProgramFormat &format) { m_format = format; }
 
@@ -49,6 +53,11 @@ public:
     int gutterDigits() const { return m_gutterDigits; }
     /// The gutter's text for line \a line (0-based).
     QString gutterText(int line) const;
+
+Q_SIGNALS:
+    /// The text changed without the editor's change reports (which carry
+    /// every piece changed): a load, a clear, or an edit in a QuietEdit.
+    void textReplaced();
 
 private:
     void refreshGutter();

@@ -1,21 +1,33 @@
 // Measures the backplot on the editor benchmark's generated 1,000,000-line
-// milling program (about 30 MB) and on a generated program of 200,000 arcs:
+// milling program (about 30 MB), on a generated program of 200,000 arcs and on
+// a finishing pass of 1,000,000 moves shorter than a pixel:
 // interpreting them against vorn-tools translate over the same file, the
 // segment memory per source line, a full redraw at zoom to fit into an
-// offscreen image, the caret highlight over the cached picture, and
-// vorn-tools stats against mawk finding the X/Y/Z extents, both as whole
-// processes.
+// offscreen image, the caret highlight over the cached picture with the
+// status line of the caret's line, a click to its line through the index,
+// the first picture the pane beside the editor shows after a program is
+// loaded, and vorn-tools stats against mawk finding the X/Y/Z extents, both
+// as whole processes.
 
 #include "EditorProgram.h"
 #include "backplot/BackplotRenderer.h"
 #include "backplot/HitTest.h"
 #include "backplot/InterpretFile.h"
+#include "backplot/gui/BackplotCanvas.h"
+#include "backplot/gui/BackplotPane.h"
+#include "base/ProgramSettings.h"
+#include "editor/EditorDocuments.h"
+#include "machines/CurrentMachine.h"
+#include "widgets/Workbench.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -192,11 +204,48 @@ QByteArray arcProgram(int arcs)
     return program;
 }
 
+/// A finishing pass over a 300 x 200 surface in steps of 0.1 mm, as a CAM system writes a 3D
+/// finish: about \a moves moves, nearly all shorter than a pixel at zoom to fit.
+QByteArray surfaceProgram(int moves)
+{
+    QByteArray program;
+    program.reserve(qsizetype(moves) * 28);
+    program += "G21 G90 G17\nT1 M6\nG0 X0 Y0 Z5\nG1 Z0 F2000\n";
+    int written = 0;
+    for (int row = 0; written < moves; ++row) {
+        const double y = 0.6 * row;
+        for (int i = 0; i <= 3000; ++i) {
+            const double x = 0.1 * (row % 2 ? 3000 - i : i);
+            const double z = -2 + std::sin(x / 15) * std::cos(y / 10);
+            program += "X" + QByteArray::number(x, 'f', 3) + " Y" + QByteArray::number(y, 'f', 3) + " Z"
+                + QByteArray::number(z, 'f', 3) + "\n";
+            ++written;
+        }
+    }
+    return program + "M30\n";
+}
+
 struct Measured
 {
     Toolpath path;
     Timing interpret;
 };
+
+/// The lines of a program file, as the editor holds them, for the status line at the caret.
+QStringList fileLines(const QString &file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QStringList lines = QString::fromLatin1(in.readAll()).split(u'\n');
+    for (QString &line : lines) {
+        if (line.endsWith(u'\r')) {
+            line.chop(1);
+        }
+    }
+    return lines;
+}
 
 Measured measureProgram(const char *name, const QString &file, const QString &tools, const QString &out)
 {
@@ -243,11 +292,14 @@ Measured measureProgram(const char *name, const QString &file, const QString &to
     note("  the same with the current tool stressed (wall)",
          QByteArray::number(toolRedraw.wall, 'f', 1) + " ms (CPU " + QByteArray::number(toolRedraw.cpu, 'f', 0) + ")");
 
-    // The caret moves: the cached picture and the highlight of the caret's line.
+    // The caret moves: the cached picture, the highlight of the caret's line and the status
+    // line (the state after the line, read again from the nearest checkpoint), as the pane does.
+    const QStringList text = fileLines(file);
     std::mt19937 random(7);
     QImage frame(kPicture, QImage::Format_RGB32);
     double worst = 0;
     double total = 0;
+    double worstState = 0;
     constexpr int kCarets = 200;
     for (int i = 0; i < kCarets; ++i) {
         const quint32 caret = 1 + quint32(random() % m.path.lineCount());
@@ -257,32 +309,150 @@ Measured measureProgram(const char *name, const QString &file, const QString &to
         painter.drawImage(0, 0, base);
         BackplotRenderer::drawLineHighlight(painter, m.path, view, palette, caret);
         painter.end();
+        QElapsedTimer stateTimer;
+        stateTimer.start();
+        const InterpreterState state = BackplotInterpreter::stateAfterLine(
+            m.path, {}, caret, [&text](quint32 l) { return l - 1 < quint32(text.size()) ? text[l - 1] : QString(); });
+        if (state.statusText(false).isEmpty()) {
+            std::fprintf(stderr, "no status text\n");
+        }
+        worstState = std::max(worstState, double(stateTimer.nsecsElapsed()) / 1e6);
         const double took = double(timer.nsecsElapsed()) / 1e6;
         worst = std::max(worst, took);
         total += took;
     }
-    line("caret highlight (cached picture + line), worst of 200", ms(worst), "<= 16 ms", worst <= 16);
+    line("caret highlight + status line, worst of 200", ms(worst), "<= 16 ms", worst <= 16);
     note("  mean", ms(total / kCarets));
+    note("  of which the status line, worst", ms(worstState));
 
-    // A click on the picture: the move under the pointer and its line.
+    // A click on the picture: the move under the pointer and its line. The pane looks it up in
+    // the map of the picture on the screen (which move each pixel shows, drawn with it); while a
+    // new view is still being drawn, through the index built on its worker, or a full pass.
+    PixelMoves moves;
+    const Timing withMoves = bestOf(
+        [&] { BackplotRenderer::renderBase(m.path, view, palette, RenderOptions {}, base, &moves); }, 3, Cpu::Process);
+    note("  the redraw noting the move of each pixel (wall)",
+         QByteArray::number(withMoves.wall, 'f', 1) + " ms (CPU " + QByteArray::number(withMoves.cpu, 'f', 0) + ")");
+    QElapsedTimer indexTimer;
+    indexTimer.start();
+    const PathIndex index(m.path);
+    note("  index for clicks, built once (worker)", ms(double(indexTimer.nsecsElapsed()) / 1e6));
+    double worstPixel = 0;
     double worstHit = 0;
+    double worstLinear = 0;
     int found = 0;
-    for (int i = 0; i < 20; ++i) {
+    int agree = 0;
+    constexpr int kClicks = 50;
+    for (int i = 0; i < kClicks; ++i) {
         const QPointF pointer(double(random() % quint32(kPicture.width())),
                               double(random() % quint32(kPicture.height())));
         QElapsedTimer timer;
         timer.start();
-        found += hitTest(m.path, view, pointer).has_value();
+        const std::optional<qsizetype> vertex = moves.nearest(pointer, 6);
+        const quint32 pixelLine = vertex ? m.path.lineOfVertex(*vertex) : 0;
+        worstPixel = std::max(worstPixel, double(timer.nsecsElapsed()) / 1e6);
+        timer.restart();
+        const std::optional<PathHit> hit = hitTest(m.path, index, view, pointer);
         worstHit = std::max(worstHit, double(timer.nsecsElapsed()) / 1e6);
+        timer.restart();
+        const std::optional<PathHit> linear = hitTest(m.path, view, pointer);
+        worstLinear = std::max(worstLinear, double(timer.nsecsElapsed()) / 1e6);
+        found += pixelLine != 0;
+        agree += hit.has_value() == linear.has_value() && (!hit || hit->line == linear->line);
     }
-    note("  click to line (hit test), worst of 20", ms(worstHit) + ", " + QByteArray::number(found) + " hits");
+    line("click to line on the picture, worst of 50", ms(worstPixel) + ", " + QByteArray::number(found) + " hits",
+         "<= 16 ms", worstPixel <= 16);
+    note("  through the index, worst",
+         ms(worstHit) + QByteArray(agree == kClicks ? ", " : ", NOT ") + "the lines of a full pass");
+    note("  a full pass over every move, worst", ms(worstLinear));
     return m;
+}
+
+/// What the pane uses of the program: documents in tabs, nothing else.
+class BenchWorkbench final : public Workbench
+{
+public:
+    BenchWorkbench()
+        : tabs(new QTabWidget(&window))
+        , m_documents(tabs, m_currentFileName, &window)
+    { }
+
+    QWidget *mainWindow() override { return &window; }
+    ProgramSettings &settings() override { return m_settings; }
+    EditorDocuments &documents() override { return m_documents; }
+    void FUNC_Historico(const QString &, const QString &, const QString &, const QString &, const QString &) override {
+    }
+    void setStatusText(const QString &) override { }
+    CurrentMachine &currentMachine() override { return m_machine; }
+    QString selectedFile() const override { return {}; }
+    QList<QWidget *> windows() const override { return {}; }
+
+    QWidget window;
+    QTabWidget *tabs;
+
+private:
+    QString m_currentFileName;
+    ProgramSettings m_settings;
+    CurrentMachine m_machine;
+    EditorDocuments m_documents;
+};
+
+/// Opens \a file into a tab beside the backplot pane, as the program does, and measures the
+/// time from the document being loaded to the first picture of it painted in the pane, and to
+/// the whole program drawn.
+void measurePane(const QString &file)
+{
+    BenchWorkbench bench;
+    auto *row = new QHBoxLayout(&bench.window);
+    row->addWidget(bench.tabs, 3);
+    auto *pane = new BackplotPane(bench, &bench.window);
+    row->addWidget(pane, 2);
+    bench.window.resize(1600, 900);
+    bench.window.show();
+    QCoreApplication::processEvents();
+
+    QElapsedTimer timer;
+    double firstPainted = -1;
+    double lastPainted = 0;
+    QObject::connect(pane->canvas(), &BackplotCanvas::picturePainted, pane, [&] {
+        const double at = double(timer.nsecsElapsed()) / 1e6;
+        if (firstPainted < 0) {
+            firstPainted = at;
+        }
+        lastPainted = at;
+    });
+    timer.start();
+    if (!bench.documents().openFile(file)) {
+        std::fprintf(stderr, "cannot open %s in a tab\n", qPrintable(file));
+        return;
+    }
+    const double loaded = double(timer.nsecsElapsed()) / 1e6;
+    while ((!pane->isUpToDate() || pane->canvas()->highlightedLine() == 0 || lastPainted == 0)
+           && timer.elapsed() < 60000) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        if (pane->isUpToDate()) {
+            // The last picture is painted after the toolpath is complete.
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+    }
+    const double complete = double(timer.nsecsElapsed()) / 1e6;
+    line("pane: first picture after the program is loaded (wall)",
+         ms(firstPainted - loaded) + ", loading " + QByteArray::number(loaded, 'f', 0) + " ms", "<= 1000 ms",
+         firstPainted >= 0 && firstPainted - loaded <= 1000);
+    note("  the whole program read and its picture painted, after loading", ms(complete - loaded));
+    for (int i = bench.documents().count() - 1; i >= 0; --i) {
+        bench.documents().closeActive();
+    }
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
     double load = 0;
     if (getloadavg(&load, 1) == 1) {
         note("load average of the machine (1 minute)", QByteArray::number(load, 'f', 2));
@@ -295,9 +465,11 @@ int main(int argc, char **argv)
 
     const QString millFile = dir.filePath(QStringLiteral("mill.nc"));
     const QString arcFile = dir.filePath(QStringLiteral("arcs.nc"));
+    const QString surfaceFile = dir.filePath(QStringLiteral("surface.nc"));
     for (const auto &[path, text, what] :
          {std::tuple {millFile, editorBenchProgram(kLines), "the editor benchmark's program"},
-          std::tuple {arcFile, arcProgram(kArcs), "the arc program"}}) {
+          std::tuple {arcFile, arcProgram(kArcs), "the arc program"},
+          std::tuple {surfaceFile, surfaceProgram(kLines), "the surface program"}}) {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
@@ -320,9 +492,9 @@ int main(int argc, char **argv)
             BackplotRenderer::renderBase(*path, view, PlotPalette {}, RenderOptions {}, image);
         },
         kRepeats, Cpu::Process);
-    line("first picture without the window (read to image, wall)",
-         QByteArray::number(first.wall, 'f', 1) + " ms (CPU " + QByteArray::number(first.cpu, 'f', 0) + ")",
-         "<= 1000 ms", first.wall <= 1000);
+    note("whole picture without the window (read to image, wall)",
+         QByteArray::number(first.wall, 'f', 1) + " ms (CPU " + QByteArray::number(first.cpu, 'f', 0) + ")");
+    measurePane(millFile);
 
     // vorn-tools stats against awk finding the extents, as whole processes.
     QString awk = QStandardPaths::findExecutable(QStringLiteral("mawk"));
@@ -342,6 +514,7 @@ int main(int argc, char **argv)
          statsJson.cpu <= 0.5 * awkTime.cpu);
 
     measureProgram("200,000 arcs", arcFile, tools, out);
+    measureProgram("1,000,000 moves of 0.1 mm finishing a surface", surfaceFile, tools, out);
 
     std::printf("%s\n", allPassed ? "ALL PASS" : "SOME FAIL");
     return allPassed ? 0 : 1;

@@ -4,8 +4,11 @@
 #include "app/TForm_MSG.h"
 #include "app/TForm_Main.h"
 #include "app/TForm_Screen.h"
+#include "backplot/gui/BackplotPane.h"
 #include "base/Clock.h"
 #include "base/Messages.h"
+#include "editor/EditorDocuments.h"
+#include "editor/ProgramEditor.h"
 #include "i18n/Catalogue.h"
 #include "machines/MachineListPane.h"
 #include "machines/MachinePanelList.h"
@@ -288,6 +291,41 @@ private Q_SLOTS:
         QVERIFY(main.messagePanel()->isVisible());
         QCOMPARE(tree->topLevelItemCount(), 1);
         QCOMPARE(tree->topLevelItem(0)->childCount(), 2);
+    }
+
+    void backplotButtonTogglesThePaneBesideTheDocuments()
+    {
+        ScriptedDialogs dialogs;
+        const auto dir = programDir("EN");
+        auto w = start(*dir);
+        QTRY_VERIFY(w->main->startupCompleted());
+        TForm_Main &main = *w->main;
+        main.ribbon()->setCurrentIndex(2);
+        BackplotPane *pane = main.backplotPane();
+        QVERIFY(pane->isVisible());
+        QCOMPARE(pane->parentWidget(), main.documentTabs()->parentWidget());
+        QCOMPARE(main.ribbon()->findChild<QWidget *>(QStringLiteral("RibbonGroup26"))->property("caption").toString(),
+                 QStringLiteral("Backplot"));
+        QToolButton *toggle = main.ribbonButton(QStringLiteral("SpeedButton34"));
+        QCOMPARE(toggle->accessibleName(), QStringLiteral("Show or Hide the Backplot"));
+        QCOMPARE(pane->findChild<QWidget *>(QStringLiteral("BackplotCanvas"))->accessibleName(),
+                 QStringLiteral("Toolpath Drawing"));
+
+        // Hidden, the pane reads nothing; shown again, it reads the active document.
+        toggle->click();
+        QVERIFY(!pane->isVisible());
+        QVERIFY(main.documentTabs()->isVisible());
+        const QString program = dir->filePath(QStringLiteral("part.nc"));
+        TestFiles::write(program, "G0 X0 Y0\nG1 X25 Y5 F100\nM30\n");
+        QVERIFY(main.documents().openFile(program));
+        QCOMPARE(pane->editor(), main.documents().activeEditor());
+        QVERIFY(!pane->isReading());
+        QVERIFY(!pane->isUpToDate());
+        toggle->click();
+        QVERIFY(pane->isVisible());
+        QTRY_VERIFY(pane->isUpToDate());
+        QCOMPARE(pane->toolpath().stats().all.max[0], 25.0);
+        main.documents().activeEditor()->setModified(false);
     }
 
     void messageBoxesTakeIconAndButtonsFromThePrefix()

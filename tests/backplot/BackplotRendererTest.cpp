@@ -22,6 +22,19 @@ struct Picture
     PlotView view;
 };
 
+/// The top view of a square picture of \a size pixels at one pixel a millimetre: machine
+/// point (x, y) on pixel (x, size - y).
+PlotView pixelPerMillimetre(int size)
+{
+    PlotView view(PlotProjection::Top);
+    view.setSize(QSizeF(size, size));
+    Extent box;
+    box.add(0, 0, 0);
+    box.add(size, size, 0);
+    view.zoomToFit(box, 0);
+    return view;
+}
+
 Picture picture(const char *program, PlotProjection projection = PlotProjection::Top)
 {
     Picture p {interpret(program), PlotView(projection)};
@@ -114,12 +127,7 @@ TEST(BackplotRenderer, ALineGoesOnExactlyWhereLaterMovesCoverPartOfIt)
     // 1 pixel a millimetre on a 400 x 400 picture: pixel (x, 400 - y).
     auto draw = [](const QString &program) {
         const Toolpath path = BackplotInterpreter::interpret(program);
-        PlotView view(PlotProjection::Top);
-        view.setSize({400, 400});
-        Extent box;
-        box.add(0, 0, 0);
-        box.add(400, 400, 0);
-        view.zoomToFit(box, 0);
+        const PlotView view = pixelPerMillimetre(400);
         RenderOptions options;
         options.showOrigin = false;
         return BackplotRenderer::render(path, view, PlotPalette {}, options);
@@ -143,6 +151,68 @@ TEST(BackplotRenderer, ALineGoesOnExactlyWhereLaterMovesCoverPartOfIt)
             }
         }
     }
+}
+
+TEST(BackplotRenderer, EveryMoveShorterThanAPixelStillLeavesItsPixel)
+{
+    // 1 pixel a millimetre: a finishing pass of 0.1 mm steps, rapids (dashed, starting with a dash)
+    // of 0.3 mm between scattered points, and a feed of a hair at the picture's very edge. Each
+    // of them is drawn on the pixel of its end, over the earlier moves, in its own colour.
+    QString program = QStringLiteral("G0 X1.2 Y1.2\nG1 X1.3 F100\n");
+    for (int i = 0; i < 2000; ++i) {
+        program += QStringLiteral("G1 X%1 Y%2\n").arg(10 + 0.1 * i, 0, 'f', 1).arg(i % 2 ? 50.04 : 50.0, 0, 'f', 2);
+    }
+    for (int i = 0; i < 40; ++i) {
+        program += QStringLiteral("G0 X%1 Y%2\nG0 X%3\n").arg(20 + 7 * i).arg(120 + 3 * i).arg(20.3 + 7 * i, 0, 'f', 1);
+    }
+    program += QStringLiteral("G1 X399.2 Y0.7\nG1 X399.3 Y0.8\n");
+    const Toolpath path = BackplotInterpreter::interpret(program);
+    const PlotView view = pixelPerMillimetre(400);
+    RenderOptions options;
+    options.showOrigin = false;
+    const PlotPalette palette;
+    for (int threads : {1, 0}) {
+        options.threads = threads;
+        const QImage image = BackplotRenderer::render(path, view, palette, options);
+        const ChunkedArray<PathVertex> &vertices = path.vertices();
+        for (qsizetype i = 1; i < vertices.size(); ++i) {
+            const PathVertex &v = vertices[i];
+            const QPointF at = view.toPixel(v.x, v.y, v.z);
+            const quint32 colour = image.pixel(int(std::lrint(at.x())), int(std::lrint(at.y()))) & 0xFFFFFF;
+            // A later move may cover the pixel, but no move leaves it empty.
+            ASSERT_NE(colour, palette.background) << "vertex " << i << " threads " << threads;
+        }
+        // The short rapids are the last moves on their pixels (but the last, where the final feed
+        // starts): there in their own colour.
+        for (int i = 0; i < 39; ++i) {
+            EXPECT_EQ(rgb(image, view.toPixel(20.3 + 7 * i, 120 + 3 * i, 0)), palette.rapid) << i;
+        }
+        EXPECT_EQ(rgb(image, view.toPixel(399.3, 0.8, 0)), palette.feed);
+    }
+}
+
+TEST(BackplotRenderer, EachPixelKnowsTheMoveOnTopOfIt)
+{
+    // 1 pixel a millimetre: a feed along Y = 100, then a rapid across it up X = 50, then an arc
+    // down to (100, 130) and up again.
+    const Toolpath path = BackplotInterpreter::interpret(
+        QStringLiteral("G0 X10 Y100\nG1 X90 F100\nG0 X50 Y20\nG0 Y180\nG3 X150 Y180 I50 J0\nM30\n"));
+    const PlotView view = pixelPerMillimetre(200);
+    QImage image(200, 200, QImage::Format_RGB32);
+    PixelMoves moves;
+    BackplotRenderer::renderBase(path, view, PlotPalette {}, RenderOptions {}, image, &moves);
+    const auto lineAt = [&](double x, double y, double slack) -> quint32 {
+        const std::optional<qsizetype> vertex = moves.nearest(view.toPixel(x, y, 0), slack);
+        return vertex ? path.lineOfVertex(*vertex) : 0;
+    };
+    EXPECT_EQ(lineAt(30, 100, 1), 2u); // the feed
+    EXPECT_EQ(lineAt(30, 103, 6), 2u); // near it
+    EXPECT_EQ(lineAt(50, 100, 1), 4u); // the crossing: the later rapid lies on top
+    EXPECT_EQ(lineAt(50, 150, 6), 4u);
+    EXPECT_EQ(lineAt(100, 230, 6), 0u); // outside the picture
+    EXPECT_EQ(lineAt(100, 130, 1), 5u); // the arc's lowest point, not its chord
+    EXPECT_EQ(lineAt(100, 180, 6), 0u);
+    EXPECT_EQ(lineAt(130, 40, 6), 0u); // nothing near
 }
 
 TEST(BackplotRenderer, TwoThreadsDrawTheSamePictureAsOne)

@@ -7,6 +7,7 @@
 #include <QBuffer>
 
 #include <gtest/gtest.h>
+#include <random>
 
 namespace {
 
@@ -105,6 +106,73 @@ TEST(HitTest, FindsTheMoveUnderThePointerAndItsLine)
     EXPECT_EQ(lineAt(0, 30), 0u);
     // Where two moves meet the later one, drawn on top, wins.
     EXPECT_EQ(lineAt(20, 0), 3u);
+}
+
+TEST(HitTest, TheIndexFindsWhatAPassOverEveryMoveFinds)
+{
+    // Arcs in all three planes (some helical, some spirals), feeds and rapids wandering in short
+    // steps over a plate, so that each run of moves lies close together, with a tail read after
+    // the index was built: in every view, at every pointer, the index gives the same move as
+    // looking at every move.
+    std::mt19937 random(11);
+    auto step = [&](int range) {
+        return int(random() % quint32(2 * range * 10 + 1)) / 10.0 - range;
+    };
+    auto number = [](double v) {
+        return QString::number(v, 'f', 1);
+    };
+    double x = 0, y = 0, z = 0;
+    QString program = QStringLiteral("G21 G90\n");
+    const char *planes[] = {"G17", "G18", "G19"};
+    for (int i = 0; i < 3000; ++i) {
+        x = std::clamp(x + step(4), -60.0, 60.0);
+        y = std::clamp(y + step(4), -40.0, 40.0);
+        z = std::clamp(z + step(2), -10.0, 10.0);
+        const QString target = u"X" + number(x) + u" Y" + number(y) + u" Z" + number(z);
+        switch (random() % 4) {
+        case 0:
+            program += u"G0 " + target + u'\n';
+            break;
+        case 1:
+            program += u"G1 " + target + u" F500\n";
+            break;
+        default:
+            program += QString::fromLatin1(planes[random() % 3]) + (random() % 2 ? u" G2 " : u" G3 ") + target + u" I"
+                + number(step(3)) + u" J" + number(step(3)) + u" K" + number(step(3)) + u'\n';
+        }
+    }
+    BackplotInterpreter interpreter;
+    const QByteArray text = program.toLatin1();
+    const qsizetype half = text.indexOf('\n', text.size() / 2) + 1;
+    interpreter.feed(text.constData(), half);
+    const PathIndex index(interpreter.snapshot());
+    interpreter.feed(text.constData() + half, text.size() - half);
+    interpreter.finish();
+    const Toolpath path = interpreter.result();
+    ASSERT_LT(index.vertexCount(), path.vertices().size());
+
+    int hits = 0;
+    for (PlotProjection projection :
+         {PlotProjection::Top, PlotProjection::Front, PlotProjection::Side, PlotProjection::Iso}) {
+        PlotView view(projection);
+        view.setSize({400, 300});
+        view.zoomToFit(path.stats().all);
+        if (projection == PlotProjection::Iso) {
+            view.zoomAt({150, 100}, 3); // part of the plate out of the picture
+        }
+        for (int i = 0; i < 400; ++i) {
+            const QPointF pointer(random() % 400, random() % 300);
+            const std::optional<PathHit> all = hitTest(path, view, pointer);
+            const std::optional<PathHit> indexed = hitTest(path, index, view, pointer);
+            ASSERT_EQ(all.has_value(), indexed.has_value()) << i;
+            if (all) {
+                ++hits;
+                EXPECT_EQ(indexed->vertex, all->vertex) << i;
+                EXPECT_EQ(indexed->line, all->line) << i;
+            }
+        }
+    }
+    EXPECT_GT(hits, 100);
 }
 
 TEST(SvgPlot, WritesStylesPathsAndTheIncompleteNote)
