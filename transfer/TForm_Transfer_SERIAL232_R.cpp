@@ -279,7 +279,7 @@ void TForm_Transfer_SERIAL232_R::startListening()
     showListening(true);
     setButtonsEnabled(false);
     m_destination->setReadOnly(true);
-    setStatusText(T(u"Msg.Dnc.EventListening"));
+    setStatusText(QString()); // the session tells when the line is open and listening
 }
 
 void TForm_Transfer_SERIAL232_R::onListenFinished(bool ok, const QString &message)

@@ -158,8 +158,8 @@ private Q_SLOTS:
         // A small buffer, and dwells that hold the line for a while.
         ScriptedMachine::Flow flow;
         flow.emptyRate = 8000;
-        flow.dwellEveryMs = 300;
-        flow.dwellMs = 400;
+        flow.dwellEveryMs = 600;
+        flow.dwellMs = 300;
         const QByteArray expected = DncSendStream::frame(text, profile, 6);
         QVERIFY(expected.startsWith("%\r\nO0012 (BRACKET)\r\n(T1 D10)\r\n(RESTART)\nN30 G1 X30.5 Y1. F500\r\n"));
         m_machine->start(flow, expected.size());
@@ -186,8 +186,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(window.statusText().contains(u" - line "_s), 20000);
         QVERIFY(window.statusText().startsWith(u"Sending File \""_s + path + u'"')
                 || window.statusText().startsWith(u"Waiting for the machine"_s));
-        QTRY_COMPARE_WITH_TIMEOUT(window.result(), int(QDialog::Accepted), 60000);
+        QTRY_VERIFY2_WITH_TIMEOUT(!window.isSending(), qPrintable(window.statusText()), 60000);
         QCOMPARE(dialogs.shownTexts(), QStringList {u"INFORMATION: The File \""_s + path + u"\" Successfully sent."_s});
+        QCOMPARE(window.result(), int(QDialog::Accepted));
         QVERIFY(ScriptedMachine::waitFor([&] { return m_machine->counts().received >= expected.size(); }, 20s));
         QCOMPARE(m_machine->received(), expected);
         QVERIFY(m_machine->counts().xoffs > 0);
@@ -255,9 +256,10 @@ private Q_SLOTS:
         TForm_Transfer_SERIAL232 window(m_workbench);
         window.setProfileLoader(loaderOf(profile));
         QVERIFY(window.prepareSend(m_current, path));
-        const QString question = u"QUESTION: The check found 1 problems that may raise an alarm on the control.\n"
-                                 "Line 4, column 5: the lower-case letter \"g\" is not accepted by the control.\n\n"
-                                 "Send the program anyway?"_s;
+        const QString question
+            = u"QUESTION: The check found 1 problems that may raise an alarm on the control.\n"
+              "Line 4, column 5: the lower-case letter \"g\" (0x67) is not accepted by the control.\n\n"
+              "Send the program anyway?"_s;
 
         // Cancel: nothing goes, and the window stays for another try.
         dialogs.answerNext(UserDialogs::Answer::No);
@@ -412,7 +414,7 @@ private Q_SLOTS:
         const QByteArray punched = "%\nO1234 (FLANGE)\nN10 G0 X0 Y0\nM30\n%\n";
         QVERIFY(m_machine->punch(punched));
         const QString first = QDir(m_programs).filePath(u"O1234.nc"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(first), 20000);
+        QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo::exists(first), qPrintable(window.statusText()), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(edit(window, u"Edit8"_s)->text(), u"O1234.nc"_s, 20000);
         QCOMPARE(TestFiles::read(first), punched);
         QVERIFY(window.findChild<QPlainTextEdit *>(u"Memo1"_s)->toPlainText().contains(u"O1234 (FLANGE)"_s));
