@@ -543,6 +543,12 @@ private:
             if (!readAvailable(bytes, &failure)) {
                 break;
             }
+            if (m_programFlow) {
+                // The driver leaves the machine's XON and XOFF to the program on this
+                // line: they are flow control (a late one of a send just ended), never
+                // program text, as the driver would have taken them on any other line.
+                bytes.removeIf([](char c) { return c == kXon || c == kXoff; });
+            }
             const auto now = Clock_::now();
             if (!bytes.isEmpty()) {
                 if (!reception) {

@@ -62,7 +62,6 @@ public:
     SerialLine &line() { return m_line; }
     SerialSender &sender() { return m_sender; }
     DncSession &session() { return m_session; }
-    const DncProfile &profile() const { return m_profile; }
 
 public Q_SLOTS:
     void done(int result) override;

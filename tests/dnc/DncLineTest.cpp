@@ -400,6 +400,25 @@ TEST_F(DncListen, AReceptionEndsAtItsEndPatternWithoutWaitingForSilence)
     EXPECT_EQ(TestFiles::read(QDir(m_programs).filePath(u"O88.nc"_s)), program);
 }
 
+TEST_F(DncListen, TheMachinesXonAndXoffAreNoPartOfAProgramOnADripFedLine)
+{
+    DncProfile profile = quickProfile();
+    profile.dripFeed = true;
+    listen(profile);
+    m_machine.start(roomyMachine());
+    const QByteArray program = "%\nO3003 (FROM THE MACHINE)\nN10 G0 X1\nM30\n%\n";
+    // The late XOFF and XON of a send just ended arrive around the next program.
+    ASSERT_TRUE(m_machine.punch("\x13" + program + "\x11"));
+    ASSERT_TRUE(runUntil([&] { return m_saved.size() == 1; }));
+    // An XON alone is no reception.
+    ASSERT_TRUE(m_machine.punch("\x11"));
+    QTest::qWait(300);
+    stopListening();
+    EXPECT_EQ(m_saved, QStringList {u"O3003.nc"_s});
+    EXPECT_EQ(TestFiles::read(QDir(m_programs).filePath(u"O3003.nc"_s)), program);
+    EXPECT_FALSE(m_events.contains(u"ignored bytes that hold no program"_s)) << m_events.join(u'|').toStdString();
+}
+
 TEST_F(DncListen, ALineErrorIsCountedReportedAndLogged)
 {
     m_counters = scriptedCounters({LineErrorCounts {}, LineErrorCounts {}, LineErrorCounts {2, 0, 1, 0}});
