@@ -94,17 +94,6 @@ private:
         return path;
     }
 
-    /// A control that takes what comes as fast as it comes.
-    static ScriptedMachine::Flow roomyMachine()
-    {
-        ScriptedMachine::Flow flow;
-        flow.capacity = 1 << 20;
-        flow.highWater = 1 << 19;
-        flow.lowWater = 1 << 18;
-        flow.emptyRate = 1e9;
-        return flow;
-    }
-
     static QPushButton *button(QWidget &window, const QString &name) { return window.findChild<QPushButton *>(name); }
     static QLineEdit *edit(QWidget &window, const QString &name) { return window.findChild<QLineEdit *>(name); }
 
@@ -250,7 +239,7 @@ private Q_SLOTS:
         const QString path = program(u"O0100.nc"_s, text);
         DncProfile profile;
         profile.characterSet = DncCharacterSet::Iso840;
-        m_machine->start(roomyMachine());
+        m_machine->start(ScriptedMachine::Flow::roomy());
 
         ScriptedDialogs dialogs;
         TForm_Transfer_SERIAL232 window(m_workbench);
@@ -298,7 +287,7 @@ private Q_SLOTS:
         DncProfile profile;
         profile.characterSet = DncCharacterSet::Iso840;
         profile.maxLineLength = 40;
-        m_machine->start(roomyMachine());
+        m_machine->start(ScriptedMachine::Flow::roomy());
 
         ScriptedDialogs dialogs;
         TForm_Transfer_SERIAL232 window(m_workbench);
@@ -355,7 +344,7 @@ private Q_SLOTS:
             QSKIP("no pseudo-terminal");
         }
         const QString path = program(u"O0103.nc"_s, "%\nN10 G00\n%\n");
-        m_machine->start(roomyMachine());
+        m_machine->start(ScriptedMachine::Flow::roomy());
         ScriptedDialogs dialogs;
         TForm_Transfer_SERIAL232 window(m_workbench);
         window.setProfileLoader(loaderOf(DncProfile()));
@@ -395,7 +384,7 @@ private Q_SLOTS:
         program(u"P777.nc"_s, requested);
         DncProfile profile;
         profile.receiveSilenceMs = 300;
-        m_machine->start(roomyMachine());
+        m_machine->start(ScriptedMachine::Flow::roomy());
 
         ScriptedDialogs dialogs;
         TForm_Transfer_SERIAL232_R window(m_workbench);
@@ -462,7 +451,7 @@ private Q_SLOTS:
         if (!startMachine()) {
             QSKIP("no pseudo-terminal");
         }
-        m_machine->start(roomyMachine());
+        m_machine->start(ScriptedMachine::Flow::roomy());
         ScriptedDialogs dialogs;
         TForm_Transfer_SERIAL232_R window(m_workbench);
         window.setProfileLoader(loaderOf(DncProfile()));
