@@ -344,8 +344,9 @@ void TForm_Transfer_SERIAL232::onDncFinished(bool ok, const QString &message)
         setStatusText(T(u"Msg.Serial.StatusCancelled"));
         MessageBoxes::show(this, T(u"Msg.Transfer.Cancelled"));
     } else {
+        // The window closes: the reason goes with the box, not only to the status bar.
         setStatusText(message);
-        MessageBoxes::show(this, T(u"Msg.Serial.Failure"), MessageKind::Error);
+        MessageBoxes::show(this, T(u"Msg.Serial.Failure") + u"\n\n" + message, MessageKind::Error);
     }
     QDialog::reject();
 }

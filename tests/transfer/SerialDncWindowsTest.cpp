@@ -338,6 +338,31 @@ private Q_SLOTS:
         QVERIFY(button(window, u"BitBtn1"_s)->isEnabled());
     }
 
+    void aStartLineBeyondTheProgramSaysSoAndIsLogged()
+    {
+        if (!startMachine()) {
+            QSKIP("no pseudo-terminal");
+        }
+        const QString path = program(u"O0105.nc"_s, "%\nO0105\nN10 G90\nM30\n%\n");
+        m_machine->start(ScriptedMachine::Flow::roomy());
+        ScriptedDialogs dialogs;
+        TForm_Transfer_SERIAL232 window(m_workbench);
+        QVERIFY(window.prepareSend(m_current, path));
+        edit(window, u"Edit15"_s)->setText(u"99"_s);
+        button(window, u"BitBtn1"_s)->click();
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs.shownTexts().size(), 1, 20000);
+        const QString reason
+            = u"the send failed: The send was to start at line 99, but the program has only 5 lines."_s;
+        QCOMPARE(dialogs.shownTexts(),
+                 QStringList {u"ERROR: Failure during serial transfer. Form will be closed.\n\n"_s + reason});
+        QCOMPARE(dialogs.shown().front().kind, MessageKind::Error);
+        QCOMPARE(window.statusText(), reason);
+        QCOMPARE(window.result(), int(QDialog::Rejected));
+        const QList<TransferRecord> rows = logRows();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.front().result, TransferResult::Failed);
+    }
+
     void theDefaultProfileSendsAsThePlainWindowDoes()
     {
         if (!startMachine()) {
