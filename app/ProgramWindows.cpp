@@ -7,6 +7,7 @@
 #include "app/TForm_Main.h"
 #include "app/TForm_Screen.h"
 #include "backplot/gui/BackplotPane.h"
+#include "dnc/DncProfileStore.h"
 #include "editor/EditorDocuments.h"
 #include "editor/SearchReplace.h"
 #include "editor/TForm_EDT_COR.h"
@@ -149,6 +150,18 @@ void ProgramWindows::wireMachineWindows()
 
 void ProgramWindows::wireTransfers()
 {
+    // The serial windows read the machine's DNC line profile from the register.
+    const DncProfileLoader profiles = [this](const CurrentMachine &machine, DncProfile &profile, QString *error) {
+        DncProfileStore store(machines->DataModule1);
+        if (store.load(machine.Id.toLongLong(), profile)) {
+            return true;
+        }
+        *error = store.errorString();
+        return false;
+    };
+    serialSend->setProfileLoader(profiles);
+    serialReceive->setProfileLoader(profiles);
+
     TransferDispatch::TransferWindows windows;
     windows.directory = [this](const CurrentMachine &machine, const QString &file, bool receive) {
         return directoryTransfer->showTransfer(machine, file, receive);

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "dnc/DncProfile.h"
 #include "transfer/SerialPortSettings.h"
 
 #include <QString>
+
+#include <functional>
 
 struct CurrentMachine;
 
@@ -24,3 +27,8 @@ struct SerialWindowSettings
     /// Applies the machine's port name (always, even when empty) and its five codes.
     void apply(const CurrentMachine &machine);
 };
+
+/// How a serial window reads the DNC line profile of its machine: true with
+/// the profile (the default one for a machine without a stored profile), or
+/// false with \a error when the register cannot be read.
+using DncProfileLoader = std::function<bool(const CurrentMachine &machine, DncProfile &profile, QString *error)>;

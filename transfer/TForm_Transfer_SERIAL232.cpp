@@ -1,6 +1,8 @@
 #include "transfer/TForm_Transfer_SERIAL232.h"
 
 #include "base/ProgramSettings.h"
+#include "dnc/DncMachines.h"
+#include "dnc/ProgramCheck.h"
 #include "i18n/Catalogue.h"
 #include "machines/CurrentMachine.h"
 #include "transfer/SerialLinePanel.h"
@@ -15,16 +17,33 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <limits>
+#include <memory>
+
+namespace {
+
+/// The findings a question lists; the rest are counted. The check reports far
+/// more, but a box taller than the screen helps nobody.
+constexpr int kFindingsAsked = 20;
+
+/// True when \a profile asks for the pre-send check.
+bool wantsCheck(const DncProfile &profile)
+{
+    return profile.characterSet != DncCharacterSet::None || profile.maxLineLength > 0;
+}
+
+} // namespace
 
 TForm_Transfer_SERIAL232::TForm_Transfer_SERIAL232(Workbench &workbench)
     : FixedDialog(workbench, QStringLiteral("Form_Transfer_SERIAL232"),
@@ -43,6 +62,11 @@ TForm_Transfer_SERIAL232::TForm_Transfer_SERIAL232(Workbench &workbench)
     m_origin
         = m_panel->addField(QStringLiteral("Label7"), QStringLiteral("Arquivo CNC Origem :"), QStringLiteral("Edit7"));
     m_origin->setMinimumWidth(360);
+    // A restart after a tool break goes on from a later line.
+    m_startLine
+        = m_panel->addField(QStringLiteral("Label15"), QStringLiteral("Iniciar na linha :"), QStringLiteral("Edit15"));
+    m_startLine->setReadOnly(false);
+    m_startLine->setValidator(new QIntValidator(1, std::numeric_limits<int>::max(), m_startLine));
 
     m_progressPanel->setObjectName(QStringLiteral("Panel1"));
     m_bar->setObjectName(QStringLiteral("ProgressBar1"));
@@ -90,22 +114,57 @@ TForm_Transfer_SERIAL232::TForm_Transfer_SERIAL232(Workbench &workbench)
     connect(&m_sender, &SerialSender::finished, this, &TForm_Transfer_SERIAL232::onFinished);
     connect(&m_sender, &SerialSender::cancelled, this, &TForm_Transfer_SERIAL232::onCancelled);
     connect(&m_sender, &SerialSender::failed, this, &TForm_Transfer_SERIAL232::onFailed);
+
+    connect(&m_session, &DncSession::sendProgress, this, &TForm_Transfer_SERIAL232::showDncProgress);
+    connect(&m_session, &DncSession::waitingForMachine, this, [this](bool waiting) {
+        m_waiting = waiting;
+        showDncStatus();
+    });
+    connect(&m_session, &DncSession::lineErrorsCounted, this, [this](const LineErrorCounts &counts) {
+        m_dncErrors = counts;
+        setStatusText(T(u"Msg.Serial.StatusLineErrors") + counts.text());
+    });
+    connect(&m_session, &DncSession::transferEnded, this,
+            [this](const TransferRecord &record) { m_dncResult = record.result; });
+    connect(&m_session, &DncSession::finished, this, &TForm_Transfer_SERIAL232::onDncFinished);
     resetProgress();
 }
 
 TForm_Transfer_SERIAL232::~TForm_Transfer_SERIAL232()
 {
     disconnect(&m_sender, nullptr, this, nullptr);
+    disconnect(&m_session, nullptr, this, nullptr);
     m_sender.cancel();
     m_line.close();
+    endCheck();
+}
+
+void TForm_Transfer_SERIAL232::endCheck()
+{
+    if (m_check) {
+        m_check->wait();
+        delete m_check;
+        m_check = nullptr;
+        ++m_checkRun; // its finished() may still be on its way
+    }
 }
 
 bool TForm_Transfer_SERIAL232::prepareSend(const CurrentMachine &machine, const QString &file)
 {
     m_sender.cancel();
     m_line.close();
+    m_session.stop();
+    endCheck(); // a check abandoned by Cancel may still be reading
     ribbon()->setCaption(T(u"Form_Transfer_SERIAL232.Ribbon1"));
     m_machine = machine;
+    m_profile = DncProfile();
+    m_profileError.reset();
+    QString profileError;
+    if (m_profileLoader && !m_profileLoader(machine, m_profile, &profileError)) {
+        m_profile = DncProfile();
+        m_profileError = profileError;
+    }
+    m_startLine->setText(QStringLiteral("1"));
     m_lineSettings.apply(machine);
     m_line.configure(
         m_lineSettings.port,
@@ -125,7 +184,102 @@ bool TForm_Transfer_SERIAL232::prepareSend(const CurrentMachine &machine, const 
 
 void TForm_Transfer_SERIAL232::BitBtn1Click()
 {
-    if (m_sender.isRunning()) {
+    if (isSending() || m_check) {
+        return;
+    }
+    if (m_profileError) {
+        // Sending with the default profile could flood a drip-fed machine.
+        MessageBoxes::showStandardError(this, *m_profileError);
+        return;
+    }
+    const std::optional<qint64> from = startLine();
+    if (!from) {
+        return;
+    }
+    m_fromLine = *from;
+    m_sendingPath = m_origin->text();
+    if (wantsCheck(m_profile)) {
+        startCheck();
+        return;
+    }
+    startSend();
+}
+
+std::optional<qint64> TForm_Transfer_SERIAL232::startLine()
+{
+    bool ok = false;
+    const qint64 line = m_startLine->text().trimmed().toLongLong(&ok);
+    if (!ok || line < 1) {
+        MessageBoxes::show(this, T(u"Msg.Serial.StartLineInvalid"));
+        m_startLine->setFocus();
+        return std::nullopt;
+    }
+    return line;
+}
+
+void TForm_Transfer_SERIAL232::startCheck()
+{
+    m_send->setEnabled(false);
+    m_checkAbandoned = false;
+    setStatusText(T(u"Msg.Serial.Checking"));
+    // A program of hundreds of megabytes takes a while to read: the window stays responsive.
+    auto report = std::make_shared<ProgramCheckReport>();
+    m_check = QThread::create([report, path = m_sendingPath, profile = m_profile, port = m_lineSettings.port] {
+        *report = checkProgram(path, profile, port);
+    });
+    connect(m_check, &QThread::finished, this, [this, report, run = ++m_checkRun] {
+        if (run != m_checkRun || !m_check) {
+            return; // a check that prepareSend or Cancel has let go of
+        }
+        endCheck();
+        if (!m_checkAbandoned) {
+            onChecked(*report);
+        }
+    });
+    m_check->start();
+}
+
+void TForm_Transfer_SERIAL232::onChecked(const ProgramCheckReport &report)
+{
+    m_send->setEnabled(true);
+    setStatusText(QString());
+    if (!report.error.isEmpty()) {
+        MessageBoxes::showStandardError(this, report.error);
+        return;
+    }
+    if (report.findingCount == 0 && report.warnings.isEmpty()) {
+        startSend();
+        return;
+    }
+    QStringList lines;
+    if (report.findingCount > 0) {
+        lines.append(T(u"Msg.Dnc.CheckSummaryPrefix") + QString::number(report.findingCount)
+                     + T(u"Msg.Dnc.CheckSummarySuffix"));
+        for (const ProgramFinding &finding : report.findings.mid(0, kFindingsAsked)) {
+            lines.append(finding.text());
+        }
+        if (report.findingCount > kFindingsAsked) {
+            lines.append(T(u"Msg.Dnc.CheckMorePrefix") + QString::number(report.findingCount - kFindingsAsked)
+                         + T(u"Msg.Dnc.CheckMoreSuffix"));
+        }
+    }
+    for (const QString &warning : report.warnings) {
+        lines.append(QString());
+        lines.append(warning);
+    }
+    const QString question = T(u"Msg.Serial.CheckQuestionPrefix") + lines.join(u'\n')
+        + (report.findingCount > 0 ? T(u"Msg.Serial.CheckQuestionSuffix") : T(u"Msg.Serial.AdviceQuestionSuffix"));
+    if (!MessageBoxes::ask(this, question)) {
+        setStatusText(T(u"Msg.Serial.StatusNotSent"));
+        return;
+    }
+    startSend();
+}
+
+void TForm_Transfer_SERIAL232::startSend()
+{
+    if (!m_profile.isDefault() || m_fromLine > 1) {
+        startDncSend();
         return;
     }
     m_send->setEnabled(false);
@@ -143,10 +297,72 @@ void TForm_Transfer_SERIAL232::BitBtn1Click()
     }
 }
 
+void TForm_Transfer_SERIAL232::startDncSend()
+{
+    m_send->setEnabled(false);
+    m_waiting = false;
+    m_dncProgress = DncSendProgress();
+    m_dncErrors = LineErrorCounts();
+    m_dncResult = TransferResult::Failed;
+    const DncLineSetup setup = DncMachines::setupFor(m_machine, m_profile, m_workbench.settings().transferIniPath());
+    setStatusText(T(u"Msg.Serial.Sending") + m_sendingPath + u'"');
+    if (!m_session.startSend(setup, m_sendingPath, m_fromLine)) {
+        // Nothing went: the profile or the file is to be put right first.
+        m_send->setEnabled(true);
+        setStatusText(QString());
+        MessageBoxes::showStandardError(this, m_session.errorString());
+    }
+}
+
+void TForm_Transfer_SERIAL232::showDncProgress(const DncSendProgress &progress)
+{
+    m_dncProgress = progress;
+    showProgress(progress.fileBytes, progress.fileSize);
+    showDncStatus();
+}
+
+void TForm_Transfer_SERIAL232::showDncStatus()
+{
+    const QString what
+        = m_waiting ? T(u"Msg.Serial.WaitingForMachine") : T(u"Msg.Serial.Sending") + m_sendingPath + u'"';
+    const QString where = m_dncProgress.line > 0 ? T(u"Msg.Serial.ProgressLine") + QString::number(m_dncProgress.line)
+            + T(u"Msg.Serial.ProgressBytes") + QString::number(m_dncProgress.lineBytes)
+                                                 : QString();
+    setStatusText(what + where);
+}
+
+void TForm_Transfer_SERIAL232::onDncFinished(bool ok, const QString &message)
+{
+    // The session has written the transfer's log row.
+    if (ok) {
+        reportSent(m_dncErrors);
+        return;
+    }
+    m_send->setEnabled(true);
+    resetProgress();
+    if (m_dncResult == TransferResult::Cancelled) {
+        setStatusText(T(u"Msg.Serial.StatusCancelled"));
+        MessageBoxes::show(this, T(u"Msg.Transfer.Cancelled"));
+    } else {
+        // The window closes: the reason goes with the box, not only to the status bar.
+        setStatusText(message);
+        MessageBoxes::show(this, T(u"Msg.Serial.Failure") + u"\n\n" + message, MessageKind::Error);
+    }
+    QDialog::reject();
+}
+
 void TForm_Transfer_SERIAL232::BitBtn3Click()
 {
     if (m_sender.isRunning()) {
         m_sender.cancel(); // reports and closes the window
+    } else if (m_session.isRunning()) {
+        m_session.stop(); // reports and closes the window when the line is let go
+    } else if (m_check) {
+        // The check ends on its own; nothing was sent.
+        m_checkAbandoned = true;
+        m_send->setEnabled(true);
+        setStatusText(QString());
+        QDialog::reject();
     } else {
         QDialog::reject();
     }
@@ -161,6 +377,7 @@ void TForm_Transfer_SERIAL232::done(int result)
 {
     // Every way out leaves the port closed.
     m_line.close();
+    m_session.stop();
     QDialog::done(result);
 }
 
@@ -169,8 +386,12 @@ void TForm_Transfer_SERIAL232::onFinished()
     m_line.close();
     TransferLog::writeFor(m_machine, TransferDirection::Send, m_sendingPath, TransferResult::Done,
                           m_sender.lineErrors().any() ? m_sender.lineErrors().text() : QString());
+    reportSent(m_sender.lineErrors());
+}
+
+void TForm_Transfer_SERIAL232::reportSent(const LineErrorCounts &errors)
+{
     m_send->setEnabled(true);
-    const LineErrorCounts &errors = m_sender.lineErrors();
     if (errors.any()) {
         // The machine's XON and XOFF come in over the line that counted the errors.
         setStatusText(T(u"Msg.Serial.StatusLineErrors") + errors.text());

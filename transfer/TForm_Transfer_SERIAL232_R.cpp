@@ -1,6 +1,7 @@
 #include "transfer/TForm_Transfer_SERIAL232_R.h"
 
 #include "base/ProgramSettings.h"
+#include "dnc/DncMachines.h"
 #include "i18n/Catalogue.h"
 #include "machines/CurrentMachine.h"
 #include "transfer/SerialLinePanel.h"
@@ -11,6 +12,7 @@
 #include "widgets/WindowPlacement.h"
 #include "widgets/Workbench.h"
 
+#include <QCheckBox>
 #include <QEvent>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -34,6 +36,7 @@ TForm_Transfer_SERIAL232_R::TForm_Transfer_SERIAL232_R(Workbench &workbench)
     , m_panel(new SerialLinePanel(m_line, this))
     , m_textFrame(new QGroupBox(QStringLiteral(" Arquivo CNC "), this))
     , m_text(new QPlainTextEdit(m_textFrame))
+    , m_listen(new QCheckBox(QStringLiteral("&Escutar"), this))
     , m_receive(new QPushButton(QStringLiteral("&Receber Arquivo CNC"), this))
     , m_save(new QPushButton(QStringLiteral("&Salvar Arquivo CNC"), this))
     , m_cancel(new QPushButton(QStringLiteral("&Cancelar"), this))
@@ -64,7 +67,10 @@ TForm_Transfer_SERIAL232_R::TForm_Transfer_SERIAL232_R(Workbench &workbench)
     connect(m_receive, &QPushButton::clicked, this, &TForm_Transfer_SERIAL232_R::BitBtn2Click);
     connect(m_save, &QPushButton::clicked, this, &TForm_Transfer_SERIAL232_R::BitBtn4Click);
     connect(m_cancel, &QPushButton::clicked, this, &TForm_Transfer_SERIAL232_R::BitBtn3Click);
+    m_listen->setObjectName(QStringLiteral("CheckBox1"));
+    connect(m_listen, &QCheckBox::clicked, this, &TForm_Transfer_SERIAL232_R::setListening);
     auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_listen);
     buttons->addStretch(1);
     buttons->addWidget(m_receive);
     buttons->addWidget(m_save);
@@ -88,10 +94,23 @@ TForm_Transfer_SERIAL232_R::TForm_Transfer_SERIAL232_R(Workbench &workbench)
     });
     connect(&m_receiver, &SerialReceiver::completed, this, &TForm_Transfer_SERIAL232_R::onCompleted);
     connect(&m_receiver, &SerialReceiver::failed, this, &TForm_Transfer_SERIAL232_R::onFailed);
+
+    // Listen mode: each program the machine sends is shown while it arrives
+    // and named in the destination field once it is saved.
+    connect(&m_session, &DncSession::receiveStarted, this, [this] {
+        m_text->clear();
+        m_destination->clear();
+    });
+    connect(&m_session, &DncSession::bytesReceived, this, &TForm_Transfer_SERIAL232_R::onBytesArrived);
+    connect(&m_session, &DncSession::programSaved, this,
+            [this](const QString &path) { m_destination->setText(QFileInfo(path).fileName()); });
+    connect(&m_session, &DncSession::event, this, &TForm_Transfer_SERIAL232_R::setStatusText);
+    connect(&m_session, &DncSession::finished, this, &TForm_Transfer_SERIAL232_R::onListenFinished);
 }
 
 TForm_Transfer_SERIAL232_R::~TForm_Transfer_SERIAL232_R()
 {
+    disconnect(&m_session, nullptr, this, nullptr);
     m_receiver.stop();
     m_line.close();
 }
@@ -101,6 +120,9 @@ bool TForm_Transfer_SERIAL232_R::prepareReceive(const CurrentMachine &machine)
     m_receiver.stop();
     m_receiver.clear();
     m_line.close();
+    m_session.stop();
+    m_closeWhenStopped = false;
+    showListening(false);
     ribbon()->setCaption(T(u"Form_Transfer_SERIAL232_R.Ribbon1"));
     m_text->clear();
     m_textFrame->setVisible(true);
@@ -213,8 +235,82 @@ void TForm_Transfer_SERIAL232_R::saveLateBytes(QString path, qsizetype saved)
     }
 }
 
+void TForm_Transfer_SERIAL232_R::setListening(bool on)
+{
+    if (on == isListening()) {
+        showListening(on);
+        return;
+    }
+    if (on) {
+        startListening();
+    } else {
+        m_session.stop(); // saves what is on its way in; the box follows when the line is let go
+        m_listen->setEnabled(false);
+    }
+}
+
+void TForm_Transfer_SERIAL232_R::startListening()
+{
+    showListening(false);
+    if (!m_receiver.data().isEmpty()) {
+        // A single reception not saved yet: it is not dropped unasked.
+        if (!MessageBoxes::ask(this, T(u"Msg.SerialRx.ListenDiscardQuestion"))) {
+            return;
+        }
+        TransferLog::writeFor(m_machine, TransferDirection::Receive, QString(), TransferResult::Cancelled,
+                              T(u"Msg.Log.ReceivedDiscarded"), m_receiver.data().size());
+    }
+    DncProfile profile;
+    QString error;
+    if (m_profileLoader && !m_profileLoader(m_machine, profile, &error)) {
+        MessageBoxes::showStandardError(this, error);
+        return;
+    }
+    m_receiver.stop();
+    m_receiver.clear();
+    m_line.close();
+    m_text->clear();
+    m_destination->clear();
+    const DncLineSetup setup = DncMachines::setupFor(m_machine, profile, m_workbench.settings().transferIniPath());
+    if (!m_session.startListen(setup)) {
+        MessageBoxes::showStandardError(this, m_session.errorString());
+        return;
+    }
+    showListening(true);
+    setButtonsEnabled(false);
+    m_destination->setReadOnly(true);
+    setStatusText(QString()); // the session tells when the line is open and listening
+}
+
+void TForm_Transfer_SERIAL232_R::onListenFinished(bool ok, const QString &message)
+{
+    showListening(false);
+    setButtonsEnabled(true);
+    m_destination->setReadOnly(false);
+    setStatusText(message);
+    if (!ok) {
+        MessageBoxes::showStandardError(this, message);
+    }
+    if (m_closeWhenStopped) {
+        m_closeWhenStopped = false;
+        QDialog::reject();
+    }
+}
+
+void TForm_Transfer_SERIAL232_R::showListening(bool on)
+{
+    m_listen->setChecked(on);
+    m_listen->setEnabled(true);
+}
+
 void TForm_Transfer_SERIAL232_R::BitBtn3Click()
 {
+    if (isListening()) {
+        // Every program that came is saved already; the window closes once the line is let go.
+        m_closeWhenStopped = true;
+        m_session.stop();
+        return;
+    }
     if (m_receiver.data().isEmpty()) {
         QDialog::reject();
         return;
@@ -236,6 +332,7 @@ void TForm_Transfer_SERIAL232_R::reject()
 
 void TForm_Transfer_SERIAL232_R::done(int result)
 {
+    m_session.stop();
     m_receiver.stop();
     m_line.close();
     QDialog::done(result);

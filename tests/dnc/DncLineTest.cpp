@@ -126,17 +126,6 @@ protected:
     QString m_programs;
 };
 
-/// A control that takes what comes as fast as it comes.
-ScriptedMachine::Flow roomyMachine()
-{
-    ScriptedMachine::Flow flow;
-    flow.capacity = 1 << 20;
-    flow.highWater = 1 << 19;
-    flow.lowWater = 1 << 18;
-    flow.emptyRate = 1e9;
-    return flow;
-}
-
 TEST_F(DncLine, ATwentyMegabyteDripFeedArrivesWholeAndNeverOvershootsAnXoff)
 {
     const QByteArray program = ScriptedMachine::sampleProgram(20 * 1024 * 1024);
@@ -224,7 +213,7 @@ TEST_F(DncLine, FramingEndsOfBlockAndARestartGoOverTheLineAsTheProfileSays)
         {"drip-feed from line 6", drip, SerialFlow::Software, 6},
         {"drip-feed without flow control", drip, SerialFlow::None, 5},
     };
-    m_machine.start(roomyMachine());
+    m_machine.start(ScriptedMachine::Flow::roomy());
     for (const auto &c : cases) {
         m_machine.clear();
         const QByteArray expected = DncSendStream::frame(program, c.profile, c.from);
@@ -372,7 +361,7 @@ TEST_F(DncListen, ProgramsPunchedOutAreSavedByNameAndNeverOverwritten)
 {
     TestFiles::write(QDir(m_programs).filePath(u"O1234.nc"_s), "an older program");
     listen(quickProfile());
-    m_machine.start(roomyMachine());
+    m_machine.start(ScriptedMachine::Flow::roomy());
     const QByteArray first = "\0\0\0%\r\nO1234 (BRACKET)\r\nN10 G0 X1\r\nM30\r\n%\r\n"_ba;
     const QByteArray second = "%\nO1234 (BRACKET REV B)\nN10 G0 X2\nM30\n%\n";
     const QByteArray third = "%\n(FIXTURE PLATE)\nG0 X1\nM30\n%\n";
@@ -422,7 +411,7 @@ TEST_F(DncListen, AReceptionEndsAtItsEndPatternWithoutWaitingForSilence)
     profile.receiveSilenceMs = 30000;
     profile.receiveEndPattern = u"M30\\s*%"_s;
     listen(profile);
-    m_machine.start(roomyMachine());
+    m_machine.start(ScriptedMachine::Flow::roomy());
     const QByteArray program = "%\r\nO88\r\nN10 G0 X1\r\nM30\r\n%";
     QElapsedTimer clock;
     clock.start();
@@ -433,12 +422,31 @@ TEST_F(DncListen, AReceptionEndsAtItsEndPatternWithoutWaitingForSilence)
     EXPECT_EQ(TestFiles::read(QDir(m_programs).filePath(u"O88.nc"_s)), program);
 }
 
+TEST_F(DncListen, TheMachinesXonAndXoffAreNoPartOfAProgramOnADripFedLine)
+{
+    DncProfile profile = quickProfile();
+    profile.dripFeed = true;
+    listen(profile);
+    m_machine.start(ScriptedMachine::Flow::roomy());
+    const QByteArray program = "%\nO3003 (FROM THE MACHINE)\nN10 G0 X1\nM30\n%\n";
+    // The late XOFF and XON of a send just ended arrive around the next program.
+    ASSERT_TRUE(m_machine.punch("\x13" + program + "\x11"));
+    ASSERT_TRUE(runUntil([&] { return m_saved.size() == 1; }));
+    // An XON alone is no reception.
+    ASSERT_TRUE(m_machine.punch("\x11"));
+    QTest::qWait(300);
+    stopListening();
+    EXPECT_EQ(m_saved, QStringList {u"O3003.nc"_s});
+    EXPECT_EQ(TestFiles::read(QDir(m_programs).filePath(u"O3003.nc"_s)), program);
+    EXPECT_FALSE(m_events.contains(u"ignored bytes that hold no program"_s)) << m_events.join(u'|').toStdString();
+}
+
 TEST_F(DncListen, ALineErrorIsCountedReportedAndLogged)
 {
     m_counters = scriptedCounters({LineErrorCounts {}, LineErrorCounts {}, LineErrorCounts {2, 0, 1, 0}});
     QSignalSpy errors(&m_session, &DncSession::lineErrorsCounted);
     listen(quickProfile());
-    m_machine.start(roomyMachine());
+    m_machine.start(ScriptedMachine::Flow::roomy());
     ASSERT_TRUE(m_machine.punch("%\nO77\nN10 G0 X1\n%\n"));
     ASSERT_TRUE(runUntil([&] { return m_saved.size() == 1; }));
     stopListening();
@@ -552,7 +560,7 @@ TEST_F(DncService, SendChecksFirstAndScriptsGetTheExitStatus)
 
     const QByteArray program = "%\nO5\nN10 G0 X1\nN20 G1 Y2 F100\nM30\n%\n";
     const QString good = file(u"O5.nc"_s, program);
-    m_machine.start(roomyMachine());
+    m_machine.start(ScriptedMachine::Flow::roomy());
     EXPECT_EQ(run({u"send"_s, u"--machine"_s, u"7"_s, good, u"--from-line"_s, u"4"_s}, &out), 0) << out.constData();
     DncProfile profile;
     profile.dripFeed = true;

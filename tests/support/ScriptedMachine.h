@@ -40,6 +40,17 @@ public:
         int dwellEveryMs = 0;
         int dwellMs = 0;
         bool useFlowControl = true; ///< false: never sends XON/XOFF
+
+        /// A control that takes what comes as fast as it comes.
+        static Flow roomy()
+        {
+            Flow flow;
+            flow.capacity = 1 << 20;
+            flow.highWater = 1 << 19;
+            flow.lowWater = 1 << 18;
+            flow.emptyRate = 1e9;
+            return flow;
+        }
     };
 
     /// What the machine saw.
