@@ -346,7 +346,7 @@ TEST_F(DncListen, ARequestedProgramThatWouldAlarmTheControlIsNotSentAndTheLogSay
     DncProfile profile = quickProfile();
     profile.characterSet = DncCharacterSet::Iso840;
     listen(profile);
-    m_machine.start(roomyMachine());
+    m_machine.start(ScriptedMachine::Flow::roomy());
     ASSERT_TRUE(m_machine.punch("%\r\n(PRG=O77)\r\n%\r\n"));
     ASSERT_TRUE(runUntil([&] { return logRows().size() == 1; }));
     stopListening();
@@ -396,7 +396,7 @@ TEST_F(DncListen, FlowBytesOnADripFeedLineAreNeverPartOfAReceivedProgram)
     DncProfile profile = quickProfile();
     profile.dripFeed = true;
     listen(profile);
-    m_machine.start(roomyMachine());
+    m_machine.start(ScriptedMachine::Flow::roomy());
     const QByteArray program = "%\r\nO4004 (FLOW)\r\nN10 G0 X1\r\nM30\r\n%\r\n";
     ASSERT_TRUE(m_machine.punch("\x13\x11" + program.left(12) + "\x13\x11" + program.mid(12)));
     ASSERT_TRUE(runUntil([&] { return m_saved.size() == 1; }));
