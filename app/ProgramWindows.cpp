@@ -25,6 +25,7 @@
 #include "tools/ToolButtons.h"
 #include "transfer/TForm_Transfer_DIR.h"
 #include "transfer/TForm_Transfer_FTP.h"
+#include "transfer/TForm_Transfer_Log.h"
 #include "transfer/TForm_Transfer_SERIAL232.h"
 #include "transfer/TForm_Transfer_SERIAL232_R.h"
 #include "transfer/TransferDispatch.h"
@@ -68,6 +69,7 @@ ProgramWindows::ProgramWindows(const Options &options)
     font = std::make_unique<TForm_Font>(*main);
     serialReceive = std::make_unique<TForm_Transfer_SERIAL232_R>(*main);
     config = std::make_unique<TForm_Config>(*main, machines->DataModule1);
+    transferLogWindow = std::make_unique<TForm_Transfer_Log>(*main, machines->DataModule1, *transferLog);
 
     main->setMessageWindow(messages.get());
     TransferLog::setFailureReporter([this](const QString &text) {
@@ -108,6 +110,7 @@ ProgramWindows::ProgramWindows(const Options &options)
     wire("SpeedButton17", font.get());
     wire("SpeedButton18", colours.get());
     wire("SpeedButton32", config.get());
+    wire("SpeedButton34", transferLogWindow.get());
 }
 
 void ProgramWindows::wireMachineWindows()
@@ -191,6 +194,7 @@ ProgramWindows::~ProgramWindows()
     TransferLog::setStore(nullptr);
     TransferLog::setFailureReporter({});
     transfers.reset();
+    transferLogWindow.reset();
     search.reset();
     config.reset();
     serialReceive.reset();
@@ -232,6 +236,9 @@ QList<QWidget *> ProgramWindows::all() const
         if (w) {
             windows << w;
         }
+    }
+    if (transferLogWindow) {
+        windows << transferLogWindow.get();
     }
     return windows;
 }

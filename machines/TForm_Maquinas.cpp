@@ -1,8 +1,10 @@
 #include "machines/TForm_Maquinas.h"
 
 #include "base/ProgramSettings.h"
+#include "dnc/DncProfileStore.h"
 #include "i18n/Catalogue.h"
 #include "machines/CommunicationTests.h"
+#include "machines/DncProfilePage.h"
 #include "machines/MachineMessages.h"
 #include "machines/SerialCodes.h"
 #include "machines/TDataModule1.h"
@@ -228,6 +230,10 @@ TForm_Maquinas::TForm_Maquinas(Workbench &workbench, TDataModule1 &dataModule)
     serialGrid->setRowStretch(int(indicatorCaptions.size()) + 1, 1);
     m_pages->addTab(m_serialPage, QStringLiteral("Parâmetros de Transferência Serial"));
 
+    // The line profile of a serial machine, beside its port settings.
+    m_dncPage = new DncProfilePage;
+    m_pages->addTab(m_dncPage, QStringLiteral("DNC"));
+
     // The window's buttons.
     m_register = namedButton("BitBtn1", QStringLiteral("&Cadastrar"), this);
     m_change = namedButton("BitBtn2", QStringLiteral("&Alterar"), this);
@@ -320,9 +326,10 @@ void TForm_Maquinas::FUNC_Limpar_Form_Maquinas()
                             m_ftpDirectory, m_programsDir}) {
         edit->clear();
     }
-    for (QWidget *page : {m_directoryPage, m_ftpPage, m_serialPage}) {
+    for (QWidget *page : {m_directoryPage, m_ftpPage, m_serialPage, static_cast<QWidget *>(m_dncPage)}) {
         m_pages->setTabVisible(m_pages->indexOf(page), false);
     }
+    m_dncPage->setProfile(DncProfile {});
     for (QComboBox *combo : {m_transferType, m_picture, m_comPort, m_speed, m_dataBits, m_parity, m_stopBits, m_flow}) {
         choose(combo, 0);
     }
@@ -340,6 +347,7 @@ void TForm_Maquinas::FUNC_Bloquear_Campos_Maquinas()
                                                            m_parity, m_stopBits, m_flow, m_crLf}) {
         list->setEnabled(false);
     }
+    m_dncPage->setLocked(true);
 }
 
 void TForm_Maquinas::FUNC_Liberar_Campos_Maquinas()
@@ -351,14 +359,19 @@ void TForm_Maquinas::FUNC_Liberar_Campos_Maquinas()
                                                            m_parity, m_stopBits, m_flow, m_crLf}) {
         list->setEnabled(true);
     }
+    m_dncPage->setLocked(false);
 }
 
 bool TForm_Maquinas::FUNC_Listar_BD_Maquinas(qint64 id)
 {
     MachineForm values;
-    if (!m_dataModule.readMachineForm(id, values, &m_readChange)) {
+    QDateTime readChange;
+    DncProfile profile;
+    if (!m_dataModule.readMachineForm(id, values, &readChange) || !DncProfileStore(m_dataModule).load(id, profile)) {
         return false;
     }
+    m_readChange = readChange;
+    m_dncPage->setProfile(profile);
     m_number->setText(values.Number);
     m_description->setText(values.Description);
     m_machineDir->setText(values.MachineDir);
@@ -415,7 +428,7 @@ void TForm_Maquinas::BitBtn1Click()
     WaitCursor wait;
     const MachineForm values = form();
     qint64 newId = 0;
-    const bool ok = m_dataModule.registerMachine(values, newId);
+    const bool ok = m_dataModule.registerMachine(values, newId, dncProfileWrite(values));
     if (ok) {
         m_editedMachineId = newId;
     }
@@ -435,7 +448,7 @@ void TForm_Maquinas::BitBtn2Click()
     const MachineForm values = form();
     for (;;) {
         WaitCursor wait;
-        const bool ok = m_dataModule.saveMachine(m_editedMachineId, values, m_readChange);
+        const bool ok = m_dataModule.saveMachine(m_editedMachineId, values, m_readChange, dncProfileWrite(values));
         wait.restore();
         if (ok) {
             break;
@@ -478,13 +491,38 @@ bool TForm_Maquinas::stillRegistered(qint64 id)
 
 bool TForm_Maquinas::validated()
 {
-    const std::optional<MachineFormProblem> problem = validateMachineForm(form());
+    const MachineForm values = form();
+    if (const std::optional<MachineFormProblem> problem = validateMachineForm(values)) {
+        MessageBoxes::show(this, MachineMessages::validationFailed(*problem));
+        focusField(problem->field);
+        return false;
+    }
+    if (values.transferKind() != TransferKind::Serial) {
+        return true;
+    }
+    const DncProfile profile = m_dncPage->profile();
+    const std::optional<QString> problem = profile.problem();
     if (!problem) {
         return true;
     }
-    MessageBoxes::show(this, MachineMessages::validationFailed(*problem));
-    focusField(problem->field);
+    MessageBoxes::show(this, T(u"Msg.Machine.InfoPrefix") + *problem);
+    m_pages->setCurrentWidget(m_dncPage);
+    if (QWidget *field = m_dncPage->problemField(profile)) {
+        field->setFocus(Qt::OtherFocusReason);
+    }
     return false;
+}
+
+TDataModule1::AlongsideRows TForm_Maquinas::dncProfileWrite(const MachineForm &values) const
+{
+    // Other types keep whatever profile a machine had while it was serial,
+    // as they keep the parameter rows of their former types.
+    if (values.transferKind() != TransferKind::Serial) {
+        return {};
+    }
+    return [this, profile = m_dncPage->profile()](qint64 id) {
+        return DncProfileStore(m_dataModule).writeWithMachine(id, profile);
+    };
 }
 
 void TForm_Maquinas::BitBtn4Click()
@@ -546,7 +584,7 @@ template<typename Test> void TForm_Maquinas::runTest(QPushButton *button, Test t
 
 void TForm_Maquinas::ComboBox1Change()
 {
-    for (QWidget *page : {m_directoryPage, m_ftpPage, m_serialPage}) {
+    for (QWidget *page : {m_directoryPage, m_ftpPage, m_serialPage, static_cast<QWidget *>(m_dncPage)}) {
         m_pages->setTabVisible(m_pages->indexOf(page), false);
     }
     switch (transferKindAt(position(m_transferType))) {
@@ -562,6 +600,7 @@ void TForm_Maquinas::ComboBox1Change()
         showParameterPage(m_ftpPage);
         break;
     case TransferKind::Serial:
+        m_pages->setTabVisible(m_pages->indexOf(m_dncPage), true);
         showParameterPage(m_serialPage);
         break;
     case TransferKind::None:
