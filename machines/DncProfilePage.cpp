@@ -25,7 +25,7 @@ QLabel *namedLabel(const char *name, const QString &text, QWidget *parent)
 
 QLineEdit *namedEdit(const char *name, QWidget *parent)
 {
-    return NamedControls::namedEdit(QString::fromLatin1(name), 200, false, parent);
+    return NamedControls::namedEdit(QString::fromLatin1(name), 160, false, parent);
 }
 
 QSpinBox *namedSpin(const char *name, int minimum, int maximum, QWidget *parent)
@@ -41,6 +41,10 @@ QComboBox *namedCombo(const char *name, const QStringList &items, QWidget *paren
     auto *combo = new QComboBox(parent);
     combo->setObjectName(QString::fromLatin1(name));
     combo->addItems(items);
+    // The long choices are read in the open list; the closed one need not widen the window.
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(22);
+    QObject::connect(combo, &QComboBox::currentTextChanged, combo, &QWidget::setToolTip);
     return combo;
 }
 

@@ -231,6 +231,7 @@ bool TForm_Transfer_Log::Button1Click()
                          QString::number(row.bytes), row.sha256, resultText(row.result), row.message});
         item->setTextAlignment(7, Qt::AlignRight | Qt::AlignVCenter);
         item->setToolTip(6, row.file);
+        item->setToolTip(8, row.sha256);
         item->setToolTip(10, row.message);
         items << item;
     }
@@ -239,6 +240,8 @@ bool TForm_Transfer_Log::Button1Click()
     for (int column = 0; column < m_list->columnCount() - 1; ++column) {
         m_list->resizeColumnToContents(column);
     }
+    // The start of a hash tells programs apart; the whole one is in its tip and in the CSV file.
+    m_list->setColumnWidth(8, m_list->fontMetrics().horizontalAdvance(QStringLiteral("0123456789abcdef0123")));
     if (cut) {
         m_count->setText(T(u"Msg.TransferLog.CutPrefix") + QString::number(kShownRows)
                          + T(u"Msg.TransferLog.CutSuffix"));
