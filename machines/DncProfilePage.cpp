@@ -90,7 +90,7 @@ DncProfilePage::DncProfilePage(QWidget *parent)
     // What goes to the machine and how.
     auto *send = new QGroupBox(QStringLiteral(" Envio "), this);
     send->setObjectName(QStringLiteral("GroupBox2"));
-    m_leaderNuls = namedSpin("SpinEdit1", 0, 9999, send);
+    m_leaderNuls = namedSpin("SpinEdit1", 0, 100000, send);
     m_textBefore = namedEdit("Edit10", send);
     m_textAfter = namedEdit("Edit11", send);
     m_endOfBlock = namedCombo("ComboBox9",
@@ -98,14 +98,14 @@ DncProfilePage::DncProfilePage(QWidget *parent)
                                QStringLiteral("Como no arquivo"), QStringLiteral("CR LF"), QStringLiteral("LF"),
                                QStringLiteral("CR")},
                               send);
-    m_lineDelay = namedSpin("SpinEdit2", 0, 60000, send);
-    m_bytesAfterXoff = namedSpin("SpinEdit3", 1, 4096, send);
+    m_lineDelay = namedSpin("SpinEdit2", 0, 600000, send);
+    m_bytesAfterXoff = namedSpin("SpinEdit3", 1, 65536, send);
     m_dripFeed = new QCheckBox(QStringLiteral("&Gotejamento (envio ao ritmo da máquina)"), send);
     m_dripFeed->setObjectName(QStringLiteral("CheckBox2"));
     m_characterSet = namedCombo(
         "ComboBox10",
         {QStringLiteral("Nenhum"), QStringLiteral("ISO 840"), QStringLiteral("ISO 840 + letras minúsculas")}, send);
-    m_maxLineLength = namedSpin("SpinEdit4", 0, 99999, send);
+    m_maxLineLength = namedSpin("SpinEdit4", 0, 1000000, send);
     m_restartText = namedEdit("Edit14", send);
     auto *escapes = namedLabel(
         "Label49", QStringLiteral("Textos: \\0 NUL, \\r CR, \\n LF, \\t TAB, \\\\ barra, \\xHH qualquer byte"), send);
@@ -128,8 +128,9 @@ DncProfilePage::DncProfilePage(QWidget *parent)
     receive->setObjectName(QStringLiteral("GroupBox3"));
     m_silence = new QDoubleSpinBox(receive);
     m_silence->setObjectName(QStringLiteral("SpinEdit5"));
-    m_silence->setDecimals(1);
-    m_silence->setRange(0.1, 3600.0);
+    // Milliseconds exactly: a stored profile comes back unchanged when saved again.
+    m_silence->setDecimals(3);
+    m_silence->setRange(0.1, 86400.0);
     m_silence->setSingleStep(0.5);
     m_endPattern = namedEdit("Edit12", receive);
     m_requestPattern = namedEdit("Edit13", receive);

@@ -176,23 +176,27 @@ TForm_Maquinas::TForm_Maquinas(Workbench &workbench, TDataModule1 &dataModule)
     ftpGrid->setRowStretch(int(ftpRows.size()) + 1, 1);
     m_pages->addTab(m_ftpPage, QStringLiteral("Parâmetros de Transferência FTP"));
 
+    // The serial page holds the port's parameters and, beside them, the line
+    // profile of the machine (the "DNC" tab).
     m_serialPage = new QWidget;
     m_serialPage->setObjectName(QStringLiteral("TabSheet3"));
-    m_comPort = namedCombo("ComboBox3", SerialCodes::comPortItems(), m_serialPage);
-    m_speed = namedCombo("ComboBox4", SerialCodes::speedItems(), m_serialPage);
-    m_dataBits = namedCombo("ComboBox5", SerialCodes::dataBitsItems(), m_serialPage);
-    m_parity = namedCombo("ComboBox6", SerialCodes::parityItems(), m_serialPage);
-    m_stopBits = namedCombo("ComboBox7", SerialCodes::stopBitsItems(), m_serialPage);
-    m_flow = namedCombo("ComboBox8", SerialCodes::flowItems(), m_serialPage);
-    m_testSerialButton = namedButton("Button2", QStringLiteral("&Testar Comunicação Serial"), m_serialPage);
-    auto *serialGrid = new QGridLayout(m_serialPage);
+    m_portPage = new QWidget;
+    m_portPage->setObjectName(QStringLiteral("TabSheet5"));
+    m_comPort = namedCombo("ComboBox3", SerialCodes::comPortItems(), m_portPage);
+    m_speed = namedCombo("ComboBox4", SerialCodes::speedItems(), m_portPage);
+    m_dataBits = namedCombo("ComboBox5", SerialCodes::dataBitsItems(), m_portPage);
+    m_parity = namedCombo("ComboBox6", SerialCodes::parityItems(), m_portPage);
+    m_stopBits = namedCombo("ComboBox7", SerialCodes::stopBitsItems(), m_portPage);
+    m_flow = namedCombo("ComboBox8", SerialCodes::flowItems(), m_portPage);
+    m_testSerialButton = namedButton("Button2", QStringLiteral("&Testar Comunicação Serial"), m_portPage);
+    auto *serialGrid = new QGridLayout(m_portPage);
     const std::array<std::pair<QLabel *, QComboBox *>, 6> serialRows = {{
-        {namedLabel("Label11", QStringLiteral("Porta COM :"), m_serialPage), m_comPort},
-        {namedLabel("Label12", QStringLiteral("Velocidade :"), m_serialPage), m_speed},
-        {namedLabel("Label14", QStringLiteral("Bits de Dados :"), m_serialPage), m_dataBits},
-        {namedLabel("Label13", QStringLiteral("Paridade :"), m_serialPage), m_parity},
-        {namedLabel("Label15", QStringLiteral("Bits de Parada :"), m_serialPage), m_stopBits},
-        {namedLabel("Label16", QStringLiteral("Fluxo de Controle :"), m_serialPage), m_flow},
+        {namedLabel("Label11", QStringLiteral("Porta COM :"), m_portPage), m_comPort},
+        {namedLabel("Label12", QStringLiteral("Velocidade :"), m_portPage), m_speed},
+        {namedLabel("Label14", QStringLiteral("Bits de Dados :"), m_portPage), m_dataBits},
+        {namedLabel("Label13", QStringLiteral("Paridade :"), m_portPage), m_parity},
+        {namedLabel("Label15", QStringLiteral("Bits de Parada :"), m_portPage), m_stopBits},
+        {namedLabel("Label16", QStringLiteral("Fluxo de Controle :"), m_portPage), m_flow},
     }};
     for (int row = 0; row < int(serialRows.size()); ++row) {
         const auto &[label, field] = serialRows[std::size_t(row)];
@@ -201,10 +205,10 @@ TForm_Maquinas::TForm_Maquinas(Workbench &workbench, TDataModule1 &dataModule)
         serialGrid->addWidget(field, row, 1);
     }
     // The CR/LF choice is stored but used by no transfer, so it stays out of sight.
-    m_crLf = new QCheckBox(m_serialPage);
+    m_crLf = new QCheckBox(m_portPage);
     m_crLf->setObjectName(QStringLiteral("CheckBox1"));
     m_crLf->hide();
-    namedLabel("Label17", QStringLiteral("Incluir CR / LF no Final da Mensagem"), m_serialPage)->hide();
+    namedLabel("Label17", QStringLiteral("Incluir CR / LF no Final da Mensagem"), m_portPage)->hide();
 
     const std::array<std::pair<const char *, const char *>, 8> indicatorCaptions = {{
         {"Label19", "Controle DTR :"},
@@ -219,20 +223,24 @@ TForm_Maquinas::TForm_Maquinas(Workbench &workbench, TDataModule1 &dataModule)
     for (std::size_t i = 0; i < indicatorCaptions.size(); ++i) {
         const int row = int(i);
         serialGrid->addWidget(
-            namedLabel(indicatorCaptions[i].first, QString::fromUtf8(indicatorCaptions[i].second), m_serialPage), row,
-            2);
-        m_flowIndicators[i] = new QLabel(m_serialPage);
+            namedLabel(indicatorCaptions[i].first, QString::fromUtf8(indicatorCaptions[i].second), m_portPage), row, 2);
+        m_flowIndicators[i] = new QLabel(m_portPage);
         m_flowIndicators[i]->setObjectName(QStringLiteral("Label%1").arg(27 + row));
         serialGrid->addWidget(m_flowIndicators[i], row, 3);
     }
     serialGrid->addWidget(m_testSerialButton, int(indicatorCaptions.size()), 1, Qt::AlignLeft);
     serialGrid->setColumnMinimumWidth(2, 140);
     serialGrid->setRowStretch(int(indicatorCaptions.size()) + 1, 1);
-    m_pages->addTab(m_serialPage, QStringLiteral("Parâmetros de Transferência Serial"));
 
-    // The line profile of a serial machine, beside its port settings.
     m_dncPage = new DncProfilePage;
-    m_pages->addTab(m_dncPage, QStringLiteral("DNC"));
+    m_serialTabs = new QTabWidget(m_serialPage);
+    m_serialTabs->setObjectName(QStringLiteral("PageControl2"));
+    m_serialTabs->addTab(m_portPage, QStringLiteral("Porta Serial"));
+    m_serialTabs->addTab(m_dncPage, QStringLiteral("DNC"));
+    auto *serialColumn = new QVBoxLayout(m_serialPage);
+    serialColumn->setContentsMargins(0, 0, 0, 0);
+    serialColumn->addWidget(m_serialTabs);
+    m_pages->addTab(m_serialPage, QStringLiteral("Parâmetros de Transferência Serial"));
 
     // The window's buttons.
     m_register = namedButton("BitBtn1", QStringLiteral("&Cadastrar"), this);
@@ -326,9 +334,10 @@ void TForm_Maquinas::FUNC_Limpar_Form_Maquinas()
                             m_ftpDirectory, m_programsDir}) {
         edit->clear();
     }
-    for (QWidget *page : {m_directoryPage, m_ftpPage, m_serialPage, static_cast<QWidget *>(m_dncPage)}) {
+    for (QWidget *page : {m_directoryPage, m_ftpPage, m_serialPage}) {
         m_pages->setTabVisible(m_pages->indexOf(page), false);
     }
+    m_serialTabs->setCurrentWidget(m_portPage);
     m_dncPage->setProfile(DncProfile {});
     for (QComboBox *combo : {m_transferType, m_picture, m_comPort, m_speed, m_dataBits, m_parity, m_stopBits, m_flow}) {
         choose(combo, 0);
@@ -506,7 +515,8 @@ bool TForm_Maquinas::validated()
         return true;
     }
     MessageBoxes::show(this, T(u"Msg.Machine.InfoPrefix") + *problem);
-    m_pages->setCurrentWidget(m_dncPage);
+    m_pages->setCurrentWidget(m_serialPage);
+    m_serialTabs->setCurrentWidget(m_dncPage);
     if (QWidget *field = m_dncPage->problemField(profile)) {
         field->setFocus(Qt::OtherFocusReason);
     }
@@ -584,7 +594,7 @@ template<typename Test> void TForm_Maquinas::runTest(QPushButton *button, Test t
 
 void TForm_Maquinas::ComboBox1Change()
 {
-    for (QWidget *page : {m_directoryPage, m_ftpPage, m_serialPage, static_cast<QWidget *>(m_dncPage)}) {
+    for (QWidget *page : {m_directoryPage, m_ftpPage, m_serialPage}) {
         m_pages->setTabVisible(m_pages->indexOf(page), false);
     }
     switch (transferKindAt(position(m_transferType))) {
@@ -600,7 +610,6 @@ void TForm_Maquinas::ComboBox1Change()
         showParameterPage(m_ftpPage);
         break;
     case TransferKind::Serial:
-        m_pages->setTabVisible(m_pages->indexOf(m_dncPage), true);
         showParameterPage(m_serialPage);
         break;
     case TransferKind::None:
@@ -684,6 +693,9 @@ void TForm_Maquinas::focusField(MachineField field)
         if (page->isAncestorOf(widget) && m_pages->isTabVisible(m_pages->indexOf(page))) {
             m_pages->setCurrentWidget(page);
         }
+    }
+    if (m_portPage->isAncestorOf(widget)) {
+        m_serialTabs->setCurrentWidget(m_portPage);
     }
     widget->setFocus(Qt::OtherFocusReason);
 }

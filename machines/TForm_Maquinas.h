@@ -150,6 +150,8 @@ private:
     QWidget *m_directoryPage; // TabSheet1
     QWidget *m_ftpPage; // TabSheet2
     QWidget *m_serialPage; // TabSheet3
+    QTabWidget *m_serialTabs; // PageControl2, on the serial page
+    QWidget *m_portPage; // TabSheet5: the port's parameters
     DncProfilePage *m_dncPage; // TabSheet4
     QPushButton *m_register; // BitBtn1
     QPushButton *m_change; // BitBtn2

@@ -48,8 +48,14 @@ private:
     QComboBox *combo(const QString &name) const { return child<QComboBox>(name); }
     QPushButton *button(const QString &name) const { return child<QPushButton>(name); }
     QTabWidget *pages() const { return child<QTabWidget>(u"PageControl1"_s); }
+    QTabWidget *serialTabs() const { return child<QTabWidget>(u"PageControl2"_s); }
+    QWidget *serialPage() const { return child<QWidget>(u"TabSheet3"_s); }
     QWidget *dncTab() const { return child<QWidget>(u"TabSheet4"_s); }
-    bool dncTabVisible() const { return pages()->isTabVisible(pages()->indexOf(dncTab())); }
+    /// The DNC tab sits on the serial page, beside the port's parameters.
+    bool dncTabVisible() const
+    {
+        return pages()->isTabVisible(pages()->indexOf(serialPage())) && serialTabs()->indexOf(dncTab()) >= 0;
+    }
     QString focused() const { return m_window->focusWidget() ? m_window->focusWidget()->objectName() : QString(); }
 
     /// A complete machine of \a type (3 FTP, 4 serial) numbered \a number.
@@ -89,7 +95,7 @@ private:
         profile.characterSet = DncCharacterSet::Iso840LowerCase;
         profile.maxLineLength = 72;
         profile.restartText = u"G90 G54\\r\\n"_s;
-        profile.receiveSilenceMs = 2500;
+        profile.receiveSilenceMs = 2250;
         profile.receiveEndPattern = u"M30|M02"_s;
         profile.requestPattern = u"\\(LOAD ([A-Z0-9]+)\\)"_s;
         profile.receiveNaming = DncReceiveNaming::FirstComment;
@@ -194,7 +200,8 @@ private Q_SLOTS:
     void thePageShowsForSerialMachinesOnlyWithTheDefaults()
     {
         QVERIFY(m_window->prepare(TForm_Maquinas::Mode::Register));
-        QCOMPARE(pages()->tabText(pages()->indexOf(dncTab())), u"DNC"_s);
+        QCOMPARE(serialTabs()->tabText(serialTabs()->indexOf(dncTab())), u"DNC"_s);
+        QCOMPARE(serialTabs()->tabText(0), u"Serial Port"_s);
         QCOMPARE(combo(u"ComboBox9"_s)->itemText(0), u"CR before a bare LF (as the serial send)"_s);
         QCOMPARE(combo(u"ComboBox11"_s)->count(), 3);
         QVERIFY(!dncTabVisible());
@@ -206,8 +213,9 @@ private Q_SLOTS:
         }
         combo(u"ComboBox1"_s)->setCurrentIndex(4);
         QVERIFY(dncTabVisible());
-        // The serial parameters stay the page in front.
-        QCOMPARE(pages()->currentWidget()->objectName(), u"TabSheet3"_s);
+        // The port's parameters are in front.
+        QCOMPARE(pages()->currentWidget(), serialPage());
+        QCOMPARE(serialTabs()->currentWidget()->objectName(), u"TabSheet5"_s);
         combo(u"ComboBox1"_s)->setCurrentIndex(3);
         QVERIFY(!dncTabVisible());
     }
@@ -223,7 +231,7 @@ private Q_SLOTS:
         QVERIFY(dncTabVisible());
         QCOMPARE(m_window->dncPage()->profile(), profile);
         QCOMPARE(edit(u"Edit10"_s)->text(), u"\\0\\0%\\r\\n"_s);
-        QCOMPARE(child<QDoubleSpinBox>(u"SpinEdit5"_s)->value(), 2.5);
+        QCOMPARE(child<QDoubleSpinBox>(u"SpinEdit5"_s)->text(), u"2.250"_s);
 
         // Changed and saved again, then back to the defaults.
         ScriptedDialogs dialogs;
@@ -298,7 +306,8 @@ private Q_SLOTS:
         button(u"BitBtn1"_s)->click();
         QCOMPARE(dialogs.shownTexts(), QStringList {message});
         QCOMPARE(m_window->result(), int(QDialog::Rejected));
-        QCOMPARE(pages()->currentWidget(), dncTab());
+        QCOMPARE(pages()->currentWidget(), serialPage());
+        QCOMPARE(serialTabs()->currentWidget(), dncTab());
         QCOMPARE(focused(), field);
         QCOMPARE(machineCount(), machines);
         QCOMPARE(dncRows(), profiles);
@@ -322,6 +331,14 @@ private Q_SLOTS:
         std::optional<MachineRow> row;
         QVERIFY(m_db.selectMachine(id, row) && row);
         QCOMPARE(row->Description, u"Mill S-4"_s);
+
+        // A port setting missing brings the port's tab back to the front.
+        dialogs.clear();
+        combo(u"ComboBox3"_s)->setCurrentIndex(0);
+        button(u"BitBtn2"_s)->click();
+        QCOMPARE(dialogs.shownTexts(), QStringList {u"INFORMATION: Please select the \"COM Port\" field."_s});
+        QCOMPARE(serialTabs()->currentWidget()->objectName(), u"TabSheet5"_s);
+        QCOMPARE(focused(), u"ComboBox3"_s);
     }
 
     void aProfileThatCannotBeWrittenUndoesTheMachinesSave()
