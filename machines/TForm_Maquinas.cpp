@@ -235,6 +235,8 @@ TForm_Maquinas::TForm_Maquinas(Workbench &workbench, TDataModule1 &dataModule)
     m_dncPage = new DncProfilePage;
     m_serialTabs = new QTabWidget(m_serialPage);
     m_serialTabs->setObjectName(QStringLiteral("PageControl2"));
+    // Two short tabs never need scrolling; no second pair of scroll buttons beside the outer tabs'.
+    m_serialTabs->setUsesScrollButtons(false);
     m_serialTabs->addTab(m_portPage, QStringLiteral("Porta Serial"));
     m_serialTabs->addTab(m_dncPage, QStringLiteral("DNC"));
     auto *serialColumn = new QVBoxLayout(m_serialPage);
