@@ -543,6 +543,11 @@ private:
             if (!readAvailable(bytes, &failure)) {
                 break;
             }
+            if (m_programFlow) {
+                // With the flow in the program the port hands over the machine's XON and XOFF (a late
+                // one from the last send, say): they pace sends and are never part of a program.
+                bytes.removeIf([](char c) { return c == kXon || c == kXoff; });
+            }
             const auto now = Clock_::now();
             if (!bytes.isEmpty()) {
                 if (!reception) {
