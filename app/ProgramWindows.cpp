@@ -27,6 +27,7 @@
 #include "tools/ToolButtons.h"
 #include "transfer/TForm_Transfer_DIR.h"
 #include "transfer/TForm_Transfer_FTP.h"
+#include "transfer/TForm_Transfer_Log.h"
 #include "transfer/TForm_Transfer_SERIAL232.h"
 #include "transfer/TForm_Transfer_SERIAL232_R.h"
 #include "transfer/TransferDispatch.h"
@@ -70,6 +71,7 @@ ProgramWindows::ProgramWindows(const Options &options)
     font = std::make_unique<TForm_Font>(*main);
     serialReceive = std::make_unique<TForm_Transfer_SERIAL232_R>(*main);
     config = std::make_unique<TForm_Config>(*main, machines->DataModule1);
+    transferLogWindow = std::make_unique<TForm_Transfer_Log>(*main, machines->DataModule1, *transferLog);
 
     main->setMessageWindow(messages.get());
     TransferLog::setFailureReporter([this](const QString &text) {
@@ -113,6 +115,7 @@ ProgramWindows::ProgramWindows(const Options &options)
     wire("SpeedButton17", font.get());
     wire("SpeedButton18", colours.get());
     wire("SpeedButton32", config.get());
+    wire("SpeedButton35", transferLogWindow.get());
 }
 
 void ProgramWindows::wireMachineWindows()
@@ -208,6 +211,7 @@ ProgramWindows::~ProgramWindows()
     TransferLog::setStore(nullptr);
     TransferLog::setFailureReporter({});
     transfers.reset();
+    transferLogWindow.reset();
     search.reset();
     config.reset();
     serialReceive.reset();
@@ -249,6 +253,9 @@ QList<QWidget *> ProgramWindows::all() const
         if (w) {
             windows << w;
         }
+    }
+    if (transferLogWindow) {
+        windows << transferLogWindow.get();
     }
     return windows;
 }

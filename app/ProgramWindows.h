@@ -29,6 +29,7 @@ class TForm_Screen;
 class TForm_Selecionar_Maquina;
 class TForm_Transfer_DIR;
 class TForm_Transfer_FTP;
+class TForm_Transfer_Log;
 class TForm_Transfer_SERIAL232;
 class TForm_Transfer_SERIAL232_R;
 class TransferDispatch;
@@ -86,6 +87,8 @@ struct ProgramWindows
     std::unique_ptr<TransferDispatch> transfers;
     /// The transfer log on the register, where every transfer window writes its row.
     std::unique_ptr<TransferLogStore> transferLog;
+    /// The "Transfer Log" button's window over that store.
+    std::unique_ptr<TForm_Transfer_Log> transferLogWindow;
 
 private:
     void wireMachineWindows();

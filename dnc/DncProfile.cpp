@@ -73,11 +73,11 @@ std::optional<QString> DncProfile::problem() const
     if (auto problem = patternProblem(T(u"Msg.Dnc.SettingEndPattern"), receiveEndPattern)) {
         return problem;
     }
-    if (requestPattern.trimmed().isEmpty()) {
-        return std::nullopt; // no remote requests for this machine
-    }
-    if (auto problem = patternProblem(T(u"Msg.Dnc.SettingRequestPattern"), requestPattern)) {
-        return problem;
+    // An empty request pattern: no remote requests for this machine.
+    if (!requestPattern.trimmed().isEmpty()) {
+        if (auto problem = patternProblem(T(u"Msg.Dnc.SettingRequestPattern"), requestPattern)) {
+            return problem;
+        }
     }
     if (extension.contains(u'/') || extension.contains(u'\\')) {
         return T(u"Msg.Dnc.ProfileExtension");

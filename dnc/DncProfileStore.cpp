@@ -65,6 +65,16 @@ bool DncProfileStore::load(qint64 machineId, DncProfile &profile)
 
 bool DncProfileStore::save(qint64 machineId, const DncProfile &profile)
 {
+    return m_database.inTransaction([&] { return writeRow(machineId, profile, true); });
+}
+
+bool DncProfileStore::writeWithMachine(qint64 machineId, const DncProfile &profile)
+{
+    return writeRow(machineId, profile, false);
+}
+
+bool DncProfileStore::writeRow(qint64 machineId, const DncProfile &profile, bool insertDefault)
+{
     const QVariantList values = {profile.leaderNuls,
                                  textValue(profile.textBefore),
                                  textValue(profile.textAfter),
@@ -80,57 +90,55 @@ bool DncProfileStore::save(qint64 machineId, const DncProfile &profile)
                                  textValue(profile.restartText),
                                  int(profile.receiveNaming),
                                  textValue(profile.extension)};
-    return m_database.inTransaction([&] {
-        QSqlQuery update = m_database.newQuery();
-        const QString updateStatement = statement(
-            {u"UPDATE ", q(kDncTable),          u" SET ",       q(kDncNulosInicio),   u" = ?, ", q(kDncTextoInicio),
-             u" = ?, ",  q(kDncTextoFim),       u" = ?, ",      q(kDncFimBloco),      u" = ?, ", q(kDncAtrasoLinha),
-             u" = ?, ",  q(kDncBytesAposXoff),  u" = ?, ",      q(kDncGotejamento),   u" = ?, ", q(kDncCaracteres),
-             u" = ?, ",  q(kDncComprimentoMax), u" = ?, ",      q(kDncSilencioMs),    u" = ?, ", q(kDncPadraoFim),
-             u" = ?, ",  q(kDncPadraoPedido),   u" = ?, ",      q(kDncTextoReinicio), u" = ?, ", q(kDncNomeRecebido),
-             u" = ?, ",  q(kDncExtensao),       u" = ? WHERE ", q(kIdMaquina),        u" = ?"});
-        if (!m_database.runStatement(update, updateStatement, values + QVariantList {machineId}, true)) {
-            return false;
-        }
-        if (update.numRowsAffected() > 0) {
-            return true;
-        }
-        QSqlQuery insert = m_database.newQuery();
-        const QString insertStatement = statement({u"INSERT INTO ",
-                                                   q(kDncTable),
-                                                   u" (",
-                                                   q(kIdMaquina),
-                                                   u", ",
-                                                   q(kDncNulosInicio),
-                                                   u", ",
-                                                   q(kDncTextoInicio),
-                                                   u", ",
-                                                   q(kDncTextoFim),
-                                                   u", ",
-                                                   q(kDncFimBloco),
-                                                   u", ",
-                                                   q(kDncAtrasoLinha),
-                                                   u", ",
-                                                   q(kDncBytesAposXoff),
-                                                   u", ",
-                                                   q(kDncGotejamento),
-                                                   u", ",
-                                                   q(kDncCaracteres),
-                                                   u", ",
-                                                   q(kDncComprimentoMax),
-                                                   u", ",
-                                                   q(kDncSilencioMs),
-                                                   u", ",
-                                                   q(kDncPadraoFim),
-                                                   u", ",
-                                                   q(kDncPadraoPedido),
-                                                   u", ",
-                                                   q(kDncTextoReinicio),
-                                                   u", ",
-                                                   q(kDncNomeRecebido),
-                                                   u", ",
-                                                   q(kDncExtensao),
-                                                   u") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"});
-        return m_database.runStatement(insert, insertStatement, QVariantList {machineId} + values, true);
-    });
+    QSqlQuery update = m_database.newQuery();
+    const QString updateStatement = statement(
+        {u"UPDATE ", q(kDncTable),          u" SET ",       q(kDncNulosInicio),   u" = ?, ", q(kDncTextoInicio),
+         u" = ?, ",  q(kDncTextoFim),       u" = ?, ",      q(kDncFimBloco),      u" = ?, ", q(kDncAtrasoLinha),
+         u" = ?, ",  q(kDncBytesAposXoff),  u" = ?, ",      q(kDncGotejamento),   u" = ?, ", q(kDncCaracteres),
+         u" = ?, ",  q(kDncComprimentoMax), u" = ?, ",      q(kDncSilencioMs),    u" = ?, ", q(kDncPadraoFim),
+         u" = ?, ",  q(kDncPadraoPedido),   u" = ?, ",      q(kDncTextoReinicio), u" = ?, ", q(kDncNomeRecebido),
+         u" = ?, ",  q(kDncExtensao),       u" = ? WHERE ", q(kIdMaquina),        u" = ?"});
+    if (!m_database.runStatement(update, updateStatement, values + QVariantList {machineId}, true)) {
+        return false;
+    }
+    if (update.numRowsAffected() > 0 || (!insertDefault && profile.isDefault())) {
+        return true;
+    }
+    QSqlQuery insert = m_database.newQuery();
+    const QString insertStatement = statement({u"INSERT INTO ",
+                                               q(kDncTable),
+                                               u" (",
+                                               q(kIdMaquina),
+                                               u", ",
+                                               q(kDncNulosInicio),
+                                               u", ",
+                                               q(kDncTextoInicio),
+                                               u", ",
+                                               q(kDncTextoFim),
+                                               u", ",
+                                               q(kDncFimBloco),
+                                               u", ",
+                                               q(kDncAtrasoLinha),
+                                               u", ",
+                                               q(kDncBytesAposXoff),
+                                               u", ",
+                                               q(kDncGotejamento),
+                                               u", ",
+                                               q(kDncCaracteres),
+                                               u", ",
+                                               q(kDncComprimentoMax),
+                                               u", ",
+                                               q(kDncSilencioMs),
+                                               u", ",
+                                               q(kDncPadraoFim),
+                                               u", ",
+                                               q(kDncPadraoPedido),
+                                               u", ",
+                                               q(kDncTextoReinicio),
+                                               u", ",
+                                               q(kDncNomeRecebido),
+                                               u", ",
+                                               q(kDncExtensao),
+                                               u") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"});
+    return m_database.runStatement(insert, insertStatement, QVariantList {machineId} + values, true);
 }

@@ -806,11 +806,12 @@ bool TDataModule1::inTransaction(const std::function<bool()> &statements)
     return false;
 }
 
-bool TDataModule1::registerMachine(const MachineForm &form, qint64 &newId)
+bool TDataModule1::registerMachine(const MachineForm &form, qint64 &newId, const AlongsideRows &alongside)
 {
     // The machine row and its parameter row go in together: a machine left
     // without its parameters would be registered again by the next attempt.
-    const bool ok = inTransaction([&] { return appendMachineWithParameters(form, newId); });
+    const bool ok
+        = inTransaction([&] { return appendMachineWithParameters(form, newId) && (!alongside || alongside(newId)); });
     if (!ok) {
         newId = 0;
     }
@@ -838,10 +839,13 @@ bool TDataModule1::appendMachineWithParameters(const MachineForm &form, qint64 &
     return true;
 }
 
-bool TDataModule1::saveMachine(qint64 id, const MachineForm &form, const std::optional<QDateTime> &readChange)
+bool TDataModule1::saveMachine(qint64 id, const MachineForm &form, const std::optional<QDateTime> &readChange,
+                               const AlongsideRows &alongside)
 {
-    return inTransaction(
-        [&] { return (!readChange || unchangedSince(id, *readChange)) && updateMachineWithParameters(id, form); });
+    return inTransaction([&] {
+        return (!readChange || unchangedSince(id, *readChange)) && updateMachineWithParameters(id, form)
+            && (!alongside || alongside(id));
+    });
 }
 
 bool TDataModule1::unchangedSince(qint64 id, const QDateTime &readChange)

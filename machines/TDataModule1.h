@@ -173,10 +173,15 @@ public:
 
     // --- Operations of the register window and the transfers -------------
 
+    /// The rows of another table that go with a machine's save, written by
+    /// the caller's statements inside the save's transaction, given the
+    /// machine's identifier; false undoes the whole save.
+    using AlongsideRows = std::function<bool(qint64 id)>;
+
     /// Registers the machine of a validated form: its row with trimmed texts,
-    /// then the parameter row of its type, values as typed. Both rows are
-    /// written or neither is (\a newId is then 0).
-    bool registerMachine(const MachineForm &form, qint64 &newId);
+    /// then the parameter row of its type, values as typed, then \a alongside
+    /// when given. All rows are written or none is (\a newId is then 0).
+    bool registerMachine(const MachineForm &form, qint64 &newId, const AlongsideRows &alongside = {});
 
     /// Saves a validated form over machine \a id: the row with the texts as
     /// typed, then the parameter row of its type, updated when the machine has
@@ -186,8 +191,10 @@ public:
     /// opened), a machine whose change date differs now was changed on another
     /// workstation meanwhile: nothing is written and the failure is
     /// ChangedElsewhere, carrying the date it has now (save with that one to
-    /// replace it after all).
-    bool saveMachine(qint64 id, const MachineForm &form, const std::optional<QDateTime> &readChange = std::nullopt);
+    /// replace it after all). \a alongside, when given, runs last in the same
+    /// transaction.
+    bool saveMachine(qint64 id, const MachineForm &form, const std::optional<QDateTime> &readChange = std::nullopt,
+                     const AlongsideRows &alongside = {});
 
     /// Fills a form from machine \a id and its parameter row: the type list
     /// from the code ("DIRREDE" shows as network directory, an unknown code as

@@ -1,8 +1,10 @@
 #include "machines/TForm_Maquinas.h"
 
 #include "base/ProgramSettings.h"
+#include "dnc/DncProfileStore.h"
 #include "i18n/Catalogue.h"
 #include "machines/CommunicationTests.h"
+#include "machines/DncProfilePage.h"
 #include "machines/MachineMessages.h"
 #include "machines/SerialCodes.h"
 #include "machines/TDataModule1.h"
@@ -174,23 +176,27 @@ TForm_Maquinas::TForm_Maquinas(Workbench &workbench, TDataModule1 &dataModule)
     ftpGrid->setRowStretch(int(ftpRows.size()) + 1, 1);
     m_pages->addTab(m_ftpPage, QStringLiteral("Parâmetros de Transferência FTP"));
 
+    // The serial page holds the port's parameters and, beside them, the line
+    // profile of the machine (the "DNC" tab).
     m_serialPage = new QWidget;
     m_serialPage->setObjectName(QStringLiteral("TabSheet3"));
-    m_comPort = namedCombo("ComboBox3", SerialCodes::comPortItems(), m_serialPage);
-    m_speed = namedCombo("ComboBox4", SerialCodes::speedItems(), m_serialPage);
-    m_dataBits = namedCombo("ComboBox5", SerialCodes::dataBitsItems(), m_serialPage);
-    m_parity = namedCombo("ComboBox6", SerialCodes::parityItems(), m_serialPage);
-    m_stopBits = namedCombo("ComboBox7", SerialCodes::stopBitsItems(), m_serialPage);
-    m_flow = namedCombo("ComboBox8", SerialCodes::flowItems(), m_serialPage);
-    m_testSerialButton = namedButton("Button2", QStringLiteral("&Testar Comunicação Serial"), m_serialPage);
-    auto *serialGrid = new QGridLayout(m_serialPage);
+    m_portPage = new QWidget;
+    m_portPage->setObjectName(QStringLiteral("TabSheet5"));
+    m_comPort = namedCombo("ComboBox3", SerialCodes::comPortItems(), m_portPage);
+    m_speed = namedCombo("ComboBox4", SerialCodes::speedItems(), m_portPage);
+    m_dataBits = namedCombo("ComboBox5", SerialCodes::dataBitsItems(), m_portPage);
+    m_parity = namedCombo("ComboBox6", SerialCodes::parityItems(), m_portPage);
+    m_stopBits = namedCombo("ComboBox7", SerialCodes::stopBitsItems(), m_portPage);
+    m_flow = namedCombo("ComboBox8", SerialCodes::flowItems(), m_portPage);
+    m_testSerialButton = namedButton("Button2", QStringLiteral("&Testar Comunicação Serial"), m_portPage);
+    auto *serialGrid = new QGridLayout(m_portPage);
     const std::array<std::pair<QLabel *, QComboBox *>, 6> serialRows = {{
-        {namedLabel("Label11", QStringLiteral("Porta COM :"), m_serialPage), m_comPort},
-        {namedLabel("Label12", QStringLiteral("Velocidade :"), m_serialPage), m_speed},
-        {namedLabel("Label14", QStringLiteral("Bits de Dados :"), m_serialPage), m_dataBits},
-        {namedLabel("Label13", QStringLiteral("Paridade :"), m_serialPage), m_parity},
-        {namedLabel("Label15", QStringLiteral("Bits de Parada :"), m_serialPage), m_stopBits},
-        {namedLabel("Label16", QStringLiteral("Fluxo de Controle :"), m_serialPage), m_flow},
+        {namedLabel("Label11", QStringLiteral("Porta COM :"), m_portPage), m_comPort},
+        {namedLabel("Label12", QStringLiteral("Velocidade :"), m_portPage), m_speed},
+        {namedLabel("Label14", QStringLiteral("Bits de Dados :"), m_portPage), m_dataBits},
+        {namedLabel("Label13", QStringLiteral("Paridade :"), m_portPage), m_parity},
+        {namedLabel("Label15", QStringLiteral("Bits de Parada :"), m_portPage), m_stopBits},
+        {namedLabel("Label16", QStringLiteral("Fluxo de Controle :"), m_portPage), m_flow},
     }};
     for (int row = 0; row < int(serialRows.size()); ++row) {
         const auto &[label, field] = serialRows[std::size_t(row)];
@@ -199,10 +205,10 @@ TForm_Maquinas::TForm_Maquinas(Workbench &workbench, TDataModule1 &dataModule)
         serialGrid->addWidget(field, row, 1);
     }
     // The CR/LF choice is stored but used by no transfer, so it stays out of sight.
-    m_crLf = new QCheckBox(m_serialPage);
+    m_crLf = new QCheckBox(m_portPage);
     m_crLf->setObjectName(QStringLiteral("CheckBox1"));
     m_crLf->hide();
-    namedLabel("Label17", QStringLiteral("Incluir CR / LF no Final da Mensagem"), m_serialPage)->hide();
+    namedLabel("Label17", QStringLiteral("Incluir CR / LF no Final da Mensagem"), m_portPage)->hide();
 
     const std::array<std::pair<const char *, const char *>, 8> indicatorCaptions = {{
         {"Label19", "Controle DTR :"},
@@ -217,15 +223,25 @@ TForm_Maquinas::TForm_Maquinas(Workbench &workbench, TDataModule1 &dataModule)
     for (std::size_t i = 0; i < indicatorCaptions.size(); ++i) {
         const int row = int(i);
         serialGrid->addWidget(
-            namedLabel(indicatorCaptions[i].first, QString::fromUtf8(indicatorCaptions[i].second), m_serialPage), row,
-            2);
-        m_flowIndicators[i] = new QLabel(m_serialPage);
+            namedLabel(indicatorCaptions[i].first, QString::fromUtf8(indicatorCaptions[i].second), m_portPage), row, 2);
+        m_flowIndicators[i] = new QLabel(m_portPage);
         m_flowIndicators[i]->setObjectName(QStringLiteral("Label%1").arg(27 + row));
         serialGrid->addWidget(m_flowIndicators[i], row, 3);
     }
     serialGrid->addWidget(m_testSerialButton, int(indicatorCaptions.size()), 1, Qt::AlignLeft);
     serialGrid->setColumnMinimumWidth(2, 140);
     serialGrid->setRowStretch(int(indicatorCaptions.size()) + 1, 1);
+
+    m_dncPage = new DncProfilePage;
+    m_serialTabs = new QTabWidget(m_serialPage);
+    m_serialTabs->setObjectName(QStringLiteral("PageControl2"));
+    // Two short tabs never need scrolling; no second pair of scroll buttons beside the outer tabs'.
+    m_serialTabs->setUsesScrollButtons(false);
+    m_serialTabs->addTab(m_portPage, QStringLiteral("Porta Serial"));
+    m_serialTabs->addTab(m_dncPage, QStringLiteral("DNC"));
+    auto *serialColumn = new QVBoxLayout(m_serialPage);
+    serialColumn->setContentsMargins(0, 0, 0, 0);
+    serialColumn->addWidget(m_serialTabs);
     m_pages->addTab(m_serialPage, QStringLiteral("Parâmetros de Transferência Serial"));
 
     // The window's buttons.
@@ -323,6 +339,8 @@ void TForm_Maquinas::FUNC_Limpar_Form_Maquinas()
     for (QWidget *page : {m_directoryPage, m_ftpPage, m_serialPage}) {
         m_pages->setTabVisible(m_pages->indexOf(page), false);
     }
+    m_serialTabs->setCurrentWidget(m_portPage);
+    m_dncPage->setProfile(DncProfile {});
     for (QComboBox *combo : {m_transferType, m_picture, m_comPort, m_speed, m_dataBits, m_parity, m_stopBits, m_flow}) {
         choose(combo, 0);
     }
@@ -340,6 +358,7 @@ void TForm_Maquinas::FUNC_Bloquear_Campos_Maquinas()
                                                            m_parity, m_stopBits, m_flow, m_crLf}) {
         list->setEnabled(false);
     }
+    m_dncPage->setLocked(true);
 }
 
 void TForm_Maquinas::FUNC_Liberar_Campos_Maquinas()
@@ -351,14 +370,19 @@ void TForm_Maquinas::FUNC_Liberar_Campos_Maquinas()
                                                            m_parity, m_stopBits, m_flow, m_crLf}) {
         list->setEnabled(true);
     }
+    m_dncPage->setLocked(false);
 }
 
 bool TForm_Maquinas::FUNC_Listar_BD_Maquinas(qint64 id)
 {
     MachineForm values;
-    if (!m_dataModule.readMachineForm(id, values, &m_readChange)) {
+    QDateTime readChange;
+    DncProfile profile;
+    if (!m_dataModule.readMachineForm(id, values, &readChange) || !DncProfileStore(m_dataModule).load(id, profile)) {
         return false;
     }
+    m_readChange = readChange;
+    m_dncPage->setProfile(profile);
     m_number->setText(values.Number);
     m_description->setText(values.Description);
     m_machineDir->setText(values.MachineDir);
@@ -415,7 +439,7 @@ void TForm_Maquinas::BitBtn1Click()
     WaitCursor wait;
     const MachineForm values = form();
     qint64 newId = 0;
-    const bool ok = m_dataModule.registerMachine(values, newId);
+    const bool ok = m_dataModule.registerMachine(values, newId, dncProfileWrite(values));
     if (ok) {
         m_editedMachineId = newId;
     }
@@ -435,7 +459,7 @@ void TForm_Maquinas::BitBtn2Click()
     const MachineForm values = form();
     for (;;) {
         WaitCursor wait;
-        const bool ok = m_dataModule.saveMachine(m_editedMachineId, values, m_readChange);
+        const bool ok = m_dataModule.saveMachine(m_editedMachineId, values, m_readChange, dncProfileWrite(values));
         wait.restore();
         if (ok) {
             break;
@@ -478,13 +502,39 @@ bool TForm_Maquinas::stillRegistered(qint64 id)
 
 bool TForm_Maquinas::validated()
 {
-    const std::optional<MachineFormProblem> problem = validateMachineForm(form());
+    const MachineForm values = form();
+    if (const std::optional<MachineFormProblem> problem = validateMachineForm(values)) {
+        MessageBoxes::show(this, MachineMessages::validationFailed(*problem));
+        focusField(problem->field);
+        return false;
+    }
+    if (values.transferKind() != TransferKind::Serial) {
+        return true;
+    }
+    const DncProfile profile = m_dncPage->profile();
+    const std::optional<QString> problem = profile.problem();
     if (!problem) {
         return true;
     }
-    MessageBoxes::show(this, MachineMessages::validationFailed(*problem));
-    focusField(problem->field);
+    MessageBoxes::show(this, T(u"Msg.Machine.InfoPrefix") + *problem);
+    m_pages->setCurrentWidget(m_serialPage);
+    m_serialTabs->setCurrentWidget(m_dncPage);
+    if (QWidget *field = m_dncPage->problemField(profile)) {
+        field->setFocus(Qt::OtherFocusReason);
+    }
     return false;
+}
+
+TDataModule1::AlongsideRows TForm_Maquinas::dncProfileWrite(const MachineForm &values) const
+{
+    // Other types keep whatever profile a machine had while it was serial,
+    // as they keep the parameter rows of their former types.
+    if (values.transferKind() != TransferKind::Serial) {
+        return {};
+    }
+    return [this, profile = m_dncPage->profile()](qint64 id) {
+        return DncProfileStore(m_dataModule).writeWithMachine(id, profile);
+    };
 }
 
 void TForm_Maquinas::BitBtn4Click()
@@ -645,6 +695,9 @@ void TForm_Maquinas::focusField(MachineField field)
         if (page->isAncestorOf(widget) && m_pages->isTabVisible(m_pages->indexOf(page))) {
             m_pages->setCurrentWidget(page);
         }
+    }
+    if (m_portPage->isAncestorOf(widget)) {
+        m_serialTabs->setCurrentWidget(m_portPage);
     }
     widget->setFocus(Qt::OtherFocusReason);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "machines/MachineForm.h"
+#include "machines/TDataModule1.h"
 #include "transfer/FtpClient.h"
 #include "transfer/SerialLine.h"
 #include "widgets/FixedDialog.h"
@@ -9,6 +10,7 @@
 
 #include <array>
 
+class DncProfilePage;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -17,7 +19,6 @@ class QPushButton;
 class QTabWidget;
 class Ribbon;
 class Workbench;
-class TDataModule1;
 struct ProgramSettings;
 
 /// The machine register window: registers a new machine, changes a registered
@@ -50,13 +51,13 @@ public:
     /// Empties the texts, hides the parameter pages, puts every list on its
     /// blank entry, resets the flow indicators, unticks CR/LF, removes the picture.
     void FUNC_Limpar_Form_Maquinas();
-    /// Makes the machine's fields read-only and its lists unchangeable.
+    /// Makes the machine's fields (the DNC page's too) read-only and its lists unchangeable.
     void FUNC_Bloquear_Campos_Maquinas();
     /// Makes the machine's fields editable again.
     void FUNC_Liberar_Campos_Maquinas();
-    /// Fills the fields from machine \a id and its parameter row, then shows
-    /// the page of its type and its picture. False on a database failure
-    /// (the fields are then left as they were).
+    /// Fills the fields from machine \a id, its parameter row and its DNC
+    /// line profile, then shows the page of its type and its picture. False
+    /// on a database failure (the fields are then left as they were).
     bool FUNC_Listar_BD_Maquinas(qint64 id);
 
     /// The machine being edited or viewed; after a registration, the new one.
@@ -65,11 +66,16 @@ public:
 
     /// The values of the controls.
     MachineForm form() const;
+    /// The "DNC" page: the line profile of a serial machine.
+    DncProfilePage *dncPage() const { return m_dncPage; }
 
-    /// "&Register": validates, appends the machine and its parameters, reports
-    /// and closes. A failed check or database error keeps the window open.
+    /// "&Register": validates, appends the machine and its parameters (and the
+    /// DNC line profile of a serial machine, in the same transaction), reports
+    /// and closes. A failed check or database error keeps the window open and
+    /// writes nothing.
     void BitBtn1Click();
-    /// "Ch&ange": validates and saves over the edited machine, reports and closes.
+    /// "Ch&ange": validates and saves over the edited machine (with its DNC
+    /// line profile when it is serial, all or nothing), reports and closes.
     /// A machine deleted meanwhile is reported and nothing is written; one
     /// changed on another workstation since it was read is replaced only when
     /// the user answers the question with Yes.
@@ -99,8 +105,12 @@ private:
     QWidget *fieldWidget(MachineField field) const;
     /// False, after saying why, when machine \a id cannot be read or is gone.
     bool stillRegistered(qint64 id);
-    /// Shows a failed check's message and focuses its field; true when the form may be saved.
+    /// Shows a failed check's message and focuses its field; true when the
+    /// form may be saved. A serial machine's line profile is checked last.
     bool validated();
+    /// The write of the DNC line profile that goes with saving \a values:
+    /// none for a machine that is not serial.
+    TDataModule1::AlongsideRows dncProfileWrite(const MachineForm &values) const;
     void saved(const QString &message);
     /// The folder picker: the chosen folder, ending in "/", goes into \a field.
     void pickFolder(const QLabel *caption, QLineEdit *field);
@@ -140,6 +150,9 @@ private:
     QWidget *m_directoryPage; // TabSheet1
     QWidget *m_ftpPage; // TabSheet2
     QWidget *m_serialPage; // TabSheet3
+    QTabWidget *m_serialTabs; // PageControl2, on the serial page
+    QWidget *m_portPage; // TabSheet5: the port's parameters
+    DncProfilePage *m_dncPage; // TabSheet4
     QPushButton *m_register; // BitBtn1
     QPushButton *m_change; // BitBtn2
     QPushButton *m_pickProgramsDir; // BitBtn4

@@ -17,6 +17,8 @@
 #include "machines/TDataModule1.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFiles.h"
+#include "transfer/TForm_Transfer_Log.h"
+#include "transfer/TransferLog.h"
 #include "widgets/HelpPages.h"
 #include "widgets/MessageBoxes.h"
 #include "widgets/Ribbon.h"
@@ -27,6 +29,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -367,11 +370,11 @@ private Q_SLOTS:
              {"BT01",          "BT02",          "BT06",          "BT07",          "BT08",          "SpeedButton1",
               "SpeedButton3",  "SpeedButton4",  "SpeedButton5",  "SpeedButton6",  "SpeedButton7",  "SpeedButton8",
               "SpeedButton17", "SpeedButton18", "SpeedButton19", "SpeedButton27", "SpeedButton30", "SpeedButton31",
-              "SpeedButton32", "SpeedButton2",  "SpeedButton20"}) {
+              "SpeedButton32", "SpeedButton2",  "SpeedButton20", "SpeedButton35"}) {
             QVERIFY2(windows->main->ribbonButton(QString::fromLatin1(name))->isEnabled(), name);
         }
         // The windows got their texts from the language pass.
-        QCOMPARE(windows->all().size(), 20);
+        QCOMPARE(windows->all().size(), 21);
         QVERIFY(!windows->all().contains(nullptr));
         QStringList names;
         for (const QWidget *window : windows->all()) {
@@ -383,6 +386,7 @@ private Q_SLOTS:
                  QStringList({QStringLiteral("Form_Transfer_FTP"), QStringLiteral("Form_Transfer_DIR"),
                               QStringLiteral("Form_Transfer_SERIAL232"), QStringLiteral("Form_Font"),
                               QStringLiteral("Form_Transfer_SERIAL232_R"), QStringLiteral("Form_Config")}));
+        QCOMPARE(names.last(), QStringLiteral("Form_Transfer_Log"));
         // A tool without a document warns and opens nothing.
         windows->main->ribbonButton(QStringLiteral("BT01"))->click();
         QCOMPARE(dialogs.shownTexts().last(),
@@ -454,6 +458,46 @@ private Q_SLOTS:
         QCOMPARE(windows->machines->CurrentMachine.Number, QStringLiteral("10"));
         QCOMPARE(windows->main->findChild<QLabel *>(QStringLiteral("ValueDescription"))->text(),
                  QStringLiteral("Lathe 10"));
+        QVERIFY(dialogs.shown().isEmpty());
+    }
+
+    void theTransferLogButtonShowsTheLogOfTheRegister()
+    {
+        ScriptedDialogs dialogs;
+        const auto dir = programDir("EN");
+        makeRegister(dir->filePath(QStringLiteral("VORNMachines.db")), {QStringLiteral("10")}, dir->path());
+        auto windows = std::make_unique<ProgramWindows>(ProgramWindows::Options {dir->path(), 0ms, true});
+        windows->main->show();
+        QTRY_VERIFY(windows->main->startupCompleted());
+        // A transfer of the current machine, logged as every transfer window logs it.
+        QVERIFY(TransferLog::writeFor(windows->machines->CurrentMachine, TransferDirection::Send,
+                                      dir->filePath(QStringLiteral("O1000.nc")), TransferResult::Done, QString()));
+
+        QToolButton *button = windows->main->ribbonButton(QStringLiteral("SpeedButton35"));
+        QCOMPARE(button->accessibleName(), QStringLiteral("Show the Transfer Log"));
+        QCOMPARE(windows->main->findChild<RibbonGroup *>(QStringLiteral("RibbonGroup27"))->caption(),
+                 QStringLiteral("Transfer Log"));
+        QStringList listed;
+        QString caption;
+        // Read and closed once it is on screen.
+        QTimer shown;
+        shown.setInterval(10);
+        QObject::connect(&shown, &QTimer::timeout, windows->transferLogWindow.get(), [&] {
+            TForm_Transfer_Log *log = windows->transferLogWindow.get();
+            if (!log->isVisible()) {
+                return;
+            }
+            shown.stop();
+            caption = log->ribbon()->caption();
+            for (int i = 0; i < log->list()->topLevelItemCount(); ++i) {
+                listed << log->list()->topLevelItem(i)->text(3) + u' ' + log->list()->topLevelItem(i)->text(6);
+            }
+            log->reject();
+        });
+        shown.start();
+        button->click();
+        QCOMPARE(caption, QStringLiteral("VORN Transfer - Vs.2.3.0 - Transfer Log"));
+        QCOMPARE(listed, QStringList {QStringLiteral("10 ") + dir->filePath(QStringLiteral("O1000.nc"))});
         QVERIFY(dialogs.shown().isEmpty());
     }
 

@@ -98,6 +98,15 @@ TEST_F(Dnc, AProfileSaysWhatCannotBeUsed)
     profile = {};
     profile.leaderNuls = -1;
     EXPECT_EQ(profile.problem().value_or(QString()), u"The DNC setting \"leader NUL count\" cannot be negative."_s);
+    // A machine that takes no remote requests still gets its extension checked.
+    for (const QString &pattern : {DncProfile::defaultRequestPattern(), QString()}) {
+        profile = {};
+        profile.requestPattern = pattern;
+        profile.extension = u"/../x"_s;
+        EXPECT_EQ(profile.problem().value_or(QString()),
+                  u"The extension of received programs cannot hold \"/\" or \"\\\"."_s)
+            << pattern.toStdString();
+    }
 }
 
 /// The serial send window's rule and the profile's framing, over one table.

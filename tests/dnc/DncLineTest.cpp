@@ -596,4 +596,25 @@ TEST_F(DncService, ReceiveSavesOneProgramWhereTheScriptSays)
     EXPECT_TRUE(output.contains("nothing was received")) << output.constData();
 }
 
+TEST_F(DncService, TheMachinesFlowCharactersAreNoPartOfAReceivedProgram)
+{
+    // The machine's XOFF and XON (a late one from a send, one in the middle) come with what it punches.
+    const QString out = m_dir.filePath(u"flow.nc"_s);
+    QProcess receive;
+    receive.start(
+        QStringLiteral(VORN_DNC_PATH),
+        {u"receive"_s, u"--machine"_s, u"7"_s, u"--out"_s, out, u"--wait"_s, u"30"_s, u"--settings"_s, m_settings});
+    QByteArray output;
+    QObject::connect(&receive, &QProcess::readyReadStandardOutput, [&] { output += receive.readAllStandardOutput(); });
+    ASSERT_TRUE(runUntil([&] { return output.contains("listening"); }, 20000)) << output.constData();
+    ASSERT_TRUE(m_machine.punch("\x13%\nO62 (PLATE)\n\x11N10 G0 X1\x13\nM30\n%\n\x11"));
+    ASSERT_TRUE(receive.waitForFinished(30000));
+    EXPECT_EQ(receive.exitCode(), 0) << output.constData();
+    const QByteArray program = "%\nO62 (PLATE)\nN10 G0 X1\nM30\n%\n";
+    EXPECT_EQ(TestFiles::read(out), program);
+    const QList<TransferRecord> rows = logRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.front().sha256, TransferLog::sha256Of(program));
+}
+
 } // namespace
