@@ -3,7 +3,9 @@
 #include "backplot/ArcGeometry.h"
 
 #include <QStringBuilder>
+#include <QtEndian>
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <numbers>
@@ -100,6 +102,84 @@ bool readValue(const Char *text, qsizetype size, double &value, bool &hasPoint, 
         value = -value;
     }
     return true;
+}
+
+/// The quick way for the words of nearly every block: reads an optional sign, digits
+/// and at most one decimal point from \a pos on, as readValue does, and moves \a pos
+/// past them. Returns false, leaving \a pos alone, for anything readValue must judge
+/// (no digits or point, a second sign or point or a comma next, too many digits).
+template<typename Char>
+bool readPlainValue(const Char *text, qsizetype size, qsizetype &pos, double &value, bool &hasPoint, int &integerDigits)
+{
+    qsizetype j = pos;
+    bool negative = false;
+    if (j < size && (text[j] == Char('+') || text[j] == Char('-'))) {
+        negative = text[j] == Char('-');
+        ++j;
+    }
+    const qsizetype from = j;
+    // Leading zeros count as written digits but not as significant ones.
+    while (j < size && text[j] == Char('0')) {
+        ++j;
+    }
+    quint64 mantissa = 0;
+    const qsizetype significant = j;
+    unsigned digit = 0;
+    while (j < size && (digit = code(text[j]) - '0') <= 9) {
+        mantissa = mantissa * 10 + digit;
+        ++j;
+    }
+    const int whole = int(j - from);
+    int digits = int(j - significant);
+    int fraction = 0;
+    const bool point = j < size && text[j] == Char('.');
+    if (point) {
+        const qsizetype decimals = ++j;
+        while (j < size && (digit = code(text[j]) - '0') <= 9) {
+            mantissa = mantissa * 10 + digit;
+            ++j;
+        }
+        fraction = int(j - decimals);
+        digits += fraction;
+    }
+    if (j == from || (j < size && isNumberChar(text[j])) || digits > 18 || fraction > 22) {
+        return false;
+    }
+    value = fraction == 0 ? double(mantissa) : double(mantissa) / kPowersOfTen[fraction];
+    if (negative) {
+        value = -value;
+    }
+    hasPoint = point;
+    integerDigits = whole;
+    pos = j;
+    return true;
+}
+
+/// The first CR or LF in \a text from \a from on, or \a size. Looks at eight bytes at a
+/// time for one below 14: the lowest byte the test marks is always one (a borrow
+/// only runs upwards), and the rare other control characters are stepped over.
+qsizetype lineBreak(const char *text, qsizetype from, qsizetype size)
+{
+    constexpr quint64 kOnes = 0x0101010101010101ULL;
+    qsizetype j = from;
+    for (;;) {
+        while (j + 8 <= size) {
+            const quint64 word = qFromLittleEndian<quint64>(text + j);
+            const quint64 low = (word - 14 * kOnes) & ~word & (0x80 * kOnes);
+            if (low) {
+                j += std::countr_zero(low) / 8;
+                break;
+            }
+            j += 8;
+        }
+        while (j < size && uchar(text[j]) > '\r') {
+            ++j;
+        }
+        if (j == size || text[j] == '\n' || text[j] == '\r') {
+            return j;
+        }
+        ++j;
+    }
 }
 
 double seconds(double value, bool hasPoint)
@@ -223,11 +303,13 @@ QString InterpreterState::statusText(bool lathe) const
 /// value of every other address letter.
 struct BackplotInterpreter::Block
 {
-    std::array<int, 12> g {};
+    // The arrays are left unset, as a block is read for every line: only the first gCount and
+    // mCount codes are read, and a value only where its bit in has is set.
+    std::array<int, 12> g;
     int gCount = 0;
-    std::array<int, 6> m {};
+    std::array<int, 6> m;
     int mCount = 0;
-    std::array<double, 26> value {};
+    std::array<double, 26> value;
     int has = 0; ///< one bit per letter, A = bit 0
     int point = 0; ///< the value had a decimal point
     int tDigits = 0;
@@ -287,15 +369,7 @@ template<typename Char> void BackplotInterpreter::feedText(const Char *text, qsi
     while (i < size) {
         qsizetype j = i;
         if constexpr (sizeof(Char) == 1) {
-            while (j < size && code(text[j]) > '\r') {
-                ++j;
-            }
-            while (j < size && text[j] != '\n' && text[j] != '\r') {
-                ++j;
-                while (j < size && code(text[j]) > '\r') {
-                    ++j;
-                }
-            }
+            j = lineBreak(text, i, size);
         } else {
             while (j < size && text[j] != u'\n' && text[j] != u'\r' && text[j] != u'\x2028') {
                 ++j;
@@ -447,9 +521,17 @@ template<typename Char> bool BackplotInterpreter::parseLine(const Char *text, qs
         }
         const char upper = char('A' + letter);
         ++i;
+        double value = 0;
+        bool hasPoint = false;
+        int integerDigits = 0;
         qsizetype end = i;
-        while (end < size && isNumberChar(text[end])) {
-            ++end;
+        const bool plain = readPlainValue(text, size, end, value, hasPoint, integerDigits);
+        if (!plain) {
+            // Not a plain number: find its end and read it the careful way.
+            end = i;
+            while (end < size && isNumberChar(text[end])) {
+                ++end;
+            }
         }
         if (end == i) {
             const unsigned next = i < size ? code(text[i]) : 0u;
@@ -477,10 +559,7 @@ template<typename Char> bool BackplotInterpreter::parseLine(const Char *text, qs
             i = end;
             continue;
         }
-        double value = 0;
-        bool hasPoint = false;
-        int integerDigits = 0;
-        if (!readValue(text + i, end - i, value, hasPoint, integerDigits)) {
+        if (!plain && !readValue(text + i, end - i, value, hasPoint, integerDigits)) {
             warn(BackplotWarning::NotANumber, false, upper);
             i = end;
             continue;
@@ -502,8 +581,11 @@ template<typename Char> bool BackplotInterpreter::parseLine(const Char *text, qs
         any = true;
         if (upper == 'G' || upper == 'M') {
             const double tenths = value * 10;
-            const int rounded = int(std::lround(tenths));
-            if (std::abs(tenths - rounded) > 1e-6 || rounded < 0 || rounded > 99999) {
+            // Rounded to the nearest integer (a library call is slow for this); what is not near one
+            // or out of range is refused either way.
+            const bool inRange = std::abs(tenths) <= 1e6;
+            const int rounded = inRange ? int(tenths < 0 ? tenths - 0.5 : tenths + 0.5) : -1;
+            if (!inRange || std::abs(tenths - rounded) > 1e-6 || rounded < 0 || rounded > 99999) {
                 if (upper == 'G') {
                     warn(BackplotWarning::UnknownCode, false, 'G', value);
                 }
@@ -528,7 +610,7 @@ template<typename Char> bool BackplotInterpreter::parseLine(const Char *text, qs
     return any;
 }
 
-std::array<double, 3> BackplotInterpreter::totalOffset() const
+inline std::array<double, 3> BackplotInterpreter::totalOffset() const
 {
     std::array<double, 3> offset {};
     for (int a = 0; a < 3; ++a) {
@@ -548,16 +630,18 @@ void BackplotInterpreter::setTool(int tool)
     m_path.m_toolChanges.push_back({m_path.m_vertices.size(), tool, m_line});
 }
 
-void BackplotInterpreter::addPoint(const std::array<double, 3> &p, MoveKind kind)
+inline void BackplotInterpreter::addPoint(const std::array<double, 3> &p, MoveKind kind)
 {
     m_path.m_vertices.push_back(PathVertex::point(p[0], p[1], p[2], kind, m_line));
 }
 
-void BackplotInterpreter::extend(const std::array<double, 3> &p, bool feedMove)
+inline void BackplotInterpreter::extend(const Extent &box, bool feedMove)
 {
-    m_path.m_stats.all.add(p[0], p[1], p[2]);
+    // The box of a move's points, gathered in registers, gives the same extents as the points
+    // one by one: min and max keep the first of equal values either way (0 before -0).
+    m_path.m_stats.all.add(box);
     if (feedMove) {
-        m_path.m_stats.feed.add(p[0], p[1], p[2]);
+        m_path.m_stats.feed.add(box);
     }
 }
 
@@ -616,8 +700,10 @@ void BackplotInterpreter::moveTo(const std::array<double, 3> &target, MoveKind k
     } else {
         addFeedTime(length);
     }
-    extend(m_state.position, !rapid);
-    extend(target, !rapid);
+    Extent box;
+    box.add(m_state.position[0], m_state.position[1], m_state.position[2]);
+    box.add(target[0], target[1], target[2]);
+    extend(box, !rapid);
     addPoint(target, kind);
     m_state.position = target;
 }
@@ -717,8 +803,9 @@ void BackplotInterpreter::arcTo(Block &block, const std::array<double, 3> &targe
     addFeedTime(length);
 
     // Extents: both ends and every quadrant point the arc passes (the rise lies between the ends).
-    extend(start, true);
-    extend(target, true);
+    Extent box;
+    box.add(start[0], start[1], start[2]);
+    box.add(target[0], target[1], target[2]);
     const double ps = pseudoAngle(s0v, s0u);
     auto wrap = [](double turn) {
         return turn < 0 ? turn + 4 : turn;
@@ -742,8 +829,9 @@ void BackplotInterpreter::arcTo(Block &block, const std::array<double, 3> &targe
         std::array<double, 3> p = start;
         p[size_t(axes.u)] = cu + r * kCos[k];
         p[size_t(axes.v)] = cv + r * kSin[k];
-        extend(p, true);
+        box.add(p[0], p[1], p[2]);
     }
+    extend(box, true);
 
     m_path.m_vertices.push_back(PathVertex::arcCentre(cu, cv, sweep, m_state.plane));
     addPoint(target, MoveKind::Arc);

@@ -111,7 +111,7 @@ private:
     void cycleBlock(Block &block);
     void addFeedTime(double length);
     void addPoint(const std::array<double, 3> &p, MoveKind kind);
-    void extend(const std::array<double, 3> &p, bool feedMove);
+    void extend(const Extent &box, bool feedMove);
 
     BackplotOptions m_options;
     InterpreterState m_state;

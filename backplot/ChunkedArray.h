@@ -30,13 +30,10 @@ public:
     void push_back(const T &item)
     {
         const qsizetype offset = m_size & (kChunkSize - 1);
-        if (offset == 0) {
-            m_chunks.push_back(std::shared_ptr<Chunk>(new Chunk)); // left uninitialised: written item by item
-        } else if (m_chunks.back().use_count() > 1) {
-            // A snapshot holds this chunk: write into a copy of it.
-            m_chunks.back() = std::make_shared<Chunk>(*m_chunks.back());
+        if (offset == 0 || m_chunks.back().use_count() > 1) [[unlikely]] {
+            makeLastWritable(offset);
         }
-        m_chunks.back()->items[offset] = item;
+        m_last->items[offset] = item;
         ++m_size;
     }
 
@@ -71,6 +68,19 @@ private:
         T items[kChunkSize];
     };
 
+    /// Starts a chunk at \a offset 0, or else copies the last chunk that a snapshot shares.
+    [[gnu::noinline]] void makeLastWritable(qsizetype offset)
+    {
+        if (offset == 0) {
+            m_chunks.push_back(std::shared_ptr<Chunk>(new Chunk)); // left uninitialised: written item by item
+        } else {
+            // A snapshot holds this chunk: write into a copy of it.
+            m_chunks.back() = std::make_shared<Chunk>(*m_chunks.back());
+        }
+        m_last = m_chunks.back().get();
+    }
+
     std::vector<std::shared_ptr<Chunk>> m_chunks;
+    Chunk *m_last = nullptr; ///< m_chunks.back(), kept at hand for push_back
     qsizetype m_size = 0;
 };

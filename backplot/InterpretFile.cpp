@@ -14,7 +14,8 @@ std::optional<Toolpath> interpretProgramFile(const QString &path, const Backplot
         }
         return std::nullopt;
     }
-    constexpr qsizetype kPiece = qsizetype(1) << 22;
+    // Small enough that a piece is still in the processor's cache when it is interpreted.
+    constexpr qsizetype kPiece = qsizetype(1) << 16;
     std::vector<char> bytes(size_t(kPiece) + 2);
     std::vector<char16_t> units;
     BackplotInterpreter interpreter(options);

@@ -323,6 +323,93 @@ TEST(BackplotInterpreter, LinesAreCountedAsTheEditorCountsThem)
     EXPECT_EQ(interpret("").lineCount(), 0u);
 }
 
+TEST(BackplotInterpreter, NumbersReadToTheLastBitInEveryForm)
+{
+    // Each value as the first move's X; the readings of the usual forms must match the
+    // library's correctly rounded ones exactly, the odd forms are refused.
+    struct Word
+    {
+        const char *text;
+        double value; ///< NaN: refused as not a number
+    };
+    const double refused = std::nan("");
+    const Word words[] = {
+        {"12.345", 12.345},
+        {"-0.001", -0.001},
+        {"+7", 7},
+        {"0012.500", 12.5},
+        {".5", 0.5},
+        {"-.25", -0.25},
+        {"5.", 5},
+        {"149.999", 149.999},
+        {"0.1234567890123456", 0.1234567890123456},
+        {"1234567890.123456789", 1234567890.123456789}, // more digits than the quick way takes
+        {"0.00000000000000000000001", 1e-23},
+        {"1..2", refused},
+        {"1,5", refused},
+        {"+-1", refused},
+        {"--1", refused},
+        {"-", refused},
+        {"1.2.", refused},
+    };
+    for (const Word &w : words) {
+        const std::string program = std::string("G1 F100 X") + w.text + " Y1\n";
+        const Toolpath path = interpret(program.c_str());
+        if (std::isnan(w.value)) {
+            ASSERT_FALSE(path.warnings().empty()) << w.text;
+            EXPECT_EQ(path.warnings()[0].code, BackplotWarning::NotANumber) << w.text;
+            EXPECT_EQ(path.vertices().back().x, 0.0f) << w.text;
+        } else {
+            EXPECT_TRUE(path.warnings().empty()) << w.text;
+            EXPECT_EQ(path.stats().all.max[0], std::max(w.value, 0.0)) << w.text;
+            EXPECT_EQ(path.stats().all.min[0], std::min(w.value, 0.0)) << w.text;
+        }
+        EXPECT_EQ(path.vertices().back().y, 1.0f) << w.text;
+    }
+
+    // G and M codes: tenths near a whole number count, others are unknown.
+    EXPECT_TRUE(interpret("G90.1 G1.00000001 X1 F100\n").warnings().empty());
+    for (const char *program : {"G1.05 X1\n", "G-1 X1\n", "G123456789 X1\n"}) {
+        const Toolpath path = interpret(program);
+        ASSERT_FALSE(path.warnings().empty()) << program;
+        EXPECT_EQ(path.warnings()[0].code, BackplotWarning::UnknownCode) << program;
+    }
+}
+
+TEST(BackplotInterpreter, EightAndSixteenBitTextBreakLinesAlike)
+{
+    // Tabs and other control characters inside lines at every place in a run of eight
+    // bytes, and lines ending in CR, LF and CR LF, read as 8-bit and as 16-bit text.
+    QByteArray bytes;
+    const char *breaks[] = {"\r\n", "\r", "\n"};
+    const char controls[] = {'\t', '\v', '\f', '\0', '\x01'};
+    for (int n = 0; n < 60; ++n) {
+        QByteArray line = "G1 X" + QByteArray::number(n) + " Y-" + QByteArray::number(n % 7) + ".5 F100";
+        line.insert(n % line.size(), controls[n % 5]);
+        bytes += line + breaks[n % 3];
+    }
+    bytes += "\r\r\n\nG0 Z9";
+    BackplotInterpreter narrow;
+    narrow.feed(bytes.constData(), bytes.size());
+    narrow.finish();
+    const Toolpath wide = BackplotInterpreter::interpret(QString::fromLatin1(bytes));
+    const Toolpath path = narrow.result();
+    EXPECT_EQ(path.lineCount(), 64u);
+    ASSERT_EQ(path.lineCount(), wide.lineCount());
+    ASSERT_EQ(path.vertices().size(), wide.vertices().size());
+    for (qsizetype i = 0; i < path.vertices().size(); ++i) {
+        EXPECT_EQ(path.vertices()[i].packed, wide.vertices()[i].packed) << i;
+        EXPECT_EQ(path.vertices()[i].x, wide.vertices()[i].x) << i;
+        EXPECT_EQ(path.vertices()[i].y, wide.vertices()[i].y) << i;
+    }
+    ASSERT_EQ(path.warnings().size(), wide.warnings().size());
+    for (size_t i = 0; i < path.warnings().size(); ++i) {
+        EXPECT_EQ(path.warnings()[i].line, wide.warnings()[i].line) << i;
+        EXPECT_EQ(path.warnings()[i].code, wide.warnings()[i].code) << i;
+    }
+    EXPECT_EQ(path.vertices().back().line(), 64u);
+}
+
 TEST(BackplotInterpreter, ReadsFilesInEveryEncodingAlike)
 {
     QTemporaryDir dir;
