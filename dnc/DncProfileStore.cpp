@@ -7,15 +7,6 @@ using namespace MachineSchema;
 
 namespace {
 
-QString q(QStringView name)
-{
-    return RegisterBackend::quoted(name);
-}
-
-} // namespace
-
-namespace {
-
 template<typename Enum> Enum enumOf(const QVariant &value, Enum last, Enum fallback)
 {
     bool ok = false;

@@ -752,8 +752,7 @@ private:
             if (!report.error.isEmpty()) {
                 text += report.error;
             } else {
-                text += T(u"Msg.Dnc.CheckSummaryPrefix") + QString::number(report.findingCount)
-                    + T(u"Msg.Dnc.CheckSummarySuffix") + u' ' + report.findings.front().text();
+                text += report.summary() + u' ' + report.findings.front().text();
             }
             endTransfer(TransferDirection::Send, *path, 0, TransferResult::Failed, text, false);
             post([text](DncSession &s) { Q_EMIT s.event(text); });

@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -266,17 +267,23 @@ QString ProgramFinding::text() const
     return text + T(u"Msg.Dnc.CheckLengthPrefix") + QString::number(length) + T(u"Msg.Dnc.CheckLengthMiddle");
 }
 
-QStringList ProgramCheckReport::findingTexts() const
+QStringList ProgramCheckReport::findingTexts(qsizetype limit) const
 {
+    const qsizetype shown = limit < 0 ? findings.size() : std::min(limit, findings.size());
     QStringList texts;
-    for (const ProgramFinding &finding : findings) {
-        texts.append(finding.text());
+    for (qsizetype i = 0; i < shown; ++i) {
+        texts.append(findings.at(i).text());
     }
-    if (findingCount > findings.size()) {
-        texts.append(T(u"Msg.Dnc.CheckMorePrefix") + QString::number(findingCount - findings.size())
+    if (findingCount > shown) {
+        texts.append(T(u"Msg.Dnc.CheckMorePrefix") + QString::number(findingCount - shown)
                      + T(u"Msg.Dnc.CheckMoreSuffix"));
     }
     return texts;
+}
+
+QString ProgramCheckReport::summary() const
+{
+    return T(u"Msg.Dnc.CheckSummaryPrefix") + QString::number(findingCount) + T(u"Msg.Dnc.CheckSummarySuffix");
 }
 
 ProgramCheckReport checkProgramBytes(QByteArrayView program, const DncProfile &profile, const SerialPortSettings &line)

@@ -45,7 +45,11 @@ struct ProgramCheckReport
     /// True when the program can go as it is (warnings allowed).
     bool ok() const { return error.isEmpty() && findingCount == 0; }
     /// The findings as lines of text, with a closing line for those not listed.
-    QStringList findingTexts() const;
+    /// The first \a limit findings as lines of text (every listed one when
+    /// \a limit is negative), with a closing line for those not given.
+    QStringList findingTexts(qsizetype limit = -1) const;
+    /// "The check found N problems that may raise an alarm on the control." in the current language.
+    QString summary() const;
 };
 
 /// The pre-send check: reads the program at \a path as the line would send it

@@ -147,11 +147,6 @@ bool failDb(QString *error, const QSqlDatabase &db)
     return false;
 }
 
-QString q(QStringView name)
-{
-    return RegisterBackend::quoted(name);
-}
-
 bool tableExists(QSqlDatabase &db, const RegisterBackend &backend, QStringView name, bool &exists, QString *error)
 {
     QStringList names;

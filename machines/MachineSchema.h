@@ -175,6 +175,12 @@ inline QString statement(std::initializer_list<QStringView> parts)
     return text;
 }
 
+/// A table or column name as both engines read it (RegisterBackend::quoted).
+inline QString q(QStringView name)
+{
+    return RegisterBackend::quoted(name);
+}
+
 /// A text value that is stored as text, never as NULL.
 inline QVariant textValue(const QString &value)
 {

@@ -27,22 +27,6 @@ using namespace MachineSchema;
 
 namespace {
 
-/// A statement assembled from fixed text and quoted names.
-QString sql(std::initializer_list<QStringView> parts)
-{
-    QString text;
-    for (const QStringView part : parts) {
-        text += part;
-    }
-    return text;
-}
-
-/// A table or column name as both engines read it.
-QString q(QStringView name)
-{
-    return RegisterBackend::quoted(name);
-}
-
 /// A text value that is stored as text, never as NULL.
 QVariant text(const QString &value)
 {
@@ -76,7 +60,8 @@ QSqlDatabase connectionFor(const QString &name, const RegisterBackend &backend)
 QString parameterSelect(const RegisterBackend &backend, QStringView table, QStringView key)
 {
     Q_UNUSED(backend);
-    return sql({u"SELECT * FROM ", q(table), u" WHERE ", q(kIdMaquina), u" = ? ORDER BY ", q(key), u" LIMIT 1"});
+    return MachineSchema::statement(
+        {u"SELECT * FROM ", q(table), u" WHERE ", q(kIdMaquina), u" = ? ORDER BY ", q(key), u" LIMIT 1"});
 }
 
 /// A list position for a stored code: the code itself when it is in its list, else the blank entry.
@@ -556,23 +541,23 @@ QString TDataModule1::likeFilter(QStringView column) const
 {
     // The column contains the bound filter anywhere, whatever the case of its
     // letters; "%" and "_" typed in the filter keep their wildcard meaning.
-    return sql({u" AND ", m_backend->folded(q(column)), u" LIKE '%' || ", m_backend->folded(u"?"), u" || '%'",
-                m_backend->likeEscape()});
+    return MachineSchema::statement({u" AND ", m_backend->folded(q(column)), u" LIKE '%' || ", m_backend->folded(u"?"),
+                                     u" || '%'", m_backend->likeEscape()});
 }
 
 QString TDataModule1::orderByNumber() const
 {
     // By number as text without regard to case; numbers that differ only in
     // case, then equal numbers, keep a fixed order.
-    return sql({u" ORDER BY ", m_backend->codePointOrder(m_backend->folded(q(kNumMaquina))), u", ",
-                m_backend->codePointOrder(q(kNumMaquina)), u", ", q(kIdMaquina)});
+    return MachineSchema::statement({u" ORDER BY ", m_backend->codePointOrder(m_backend->folded(q(kNumMaquina))), u", ",
+                                     m_backend->codePointOrder(q(kNumMaquina)), u", ", q(kIdMaquina)});
 }
 
 bool TDataModule1::selectMachines(const QString &descriptionFilter, const QString &numberFilter,
                                   QList<MachineRow> &rows)
 {
     Operation operation(*this, Access::Read);
-    QString statement = sql({u"SELECT * FROM ", q(kMachinesTable), u" WHERE 1=1"});
+    QString statement = MachineSchema::statement({u"SELECT * FROM ", q(kMachinesTable), u" WHERE 1=1"});
     QVariantList values;
     if (const QString filter = descriptionFilter.trimmed(); !filter.isEmpty()) {
         statement += likeFilter(kDscMaquina);
@@ -588,7 +573,7 @@ bool TDataModule1::selectMachines(const QString &descriptionFilter, const QStrin
 bool TDataModule1::selectAllMachines(QList<MachineRow> &rows)
 {
     Operation operation(*this, Access::Read);
-    return readMachines(sql({u"SELECT * FROM ", q(kMachinesTable)}) + orderByNumber(), {}, rows);
+    return readMachines(MachineSchema::statement({u"SELECT * FROM ", q(kMachinesTable)}) + orderByNumber(), {}, rows);
 }
 
 bool TDataModule1::selectMachine(qint64 id, std::optional<MachineRow> &row)
@@ -596,7 +581,9 @@ bool TDataModule1::selectMachine(qint64 id, std::optional<MachineRow> &row)
     Operation operation(*this, Access::Read);
     row.reset();
     QSqlQuery query(database());
-    if (!execute(query, sql({u"SELECT * FROM ", q(kMachinesTable), u" WHERE ", q(kIdMaquina), u" = ?"}), {id})) {
+    if (!execute(query,
+                 MachineSchema::statement({u"SELECT * FROM ", q(kMachinesTable), u" WHERE ", q(kIdMaquina), u" = ?"}),
+                 {id})) {
         return false;
     }
     if (query.next()) {
@@ -610,7 +597,9 @@ bool TDataModule1::deleteMachine(qint64 id)
     // A transaction of its own, so that it waits for other workstations as long as any write does.
     return inTransaction([&] {
         QSqlQuery query(database());
-        if (!execute(query, sql({u"DELETE FROM ", q(kMachinesTable), u" WHERE ", q(kIdMaquina), u" = ?"}), {id})) {
+        if (!execute(query,
+                     MachineSchema::statement({u"DELETE FROM ", q(kMachinesTable), u" WHERE ", q(kIdMaquina), u" = ?"}),
+                     {id})) {
             return false;
         }
         if (query.numRowsAffected() == 0) {
@@ -675,10 +664,10 @@ bool TDataModule1::appendMachine(const QString &number, const QString &descripti
     Operation operation(*this, Access::Write);
     const QDateTime now = Clock::now();
     QSqlQuery query(database());
-    const QString statement
-        = sql({u"INSERT INTO ", q(kMachinesTable), u" (", q(kNumMaquina), u", ", q(kDscMaquina), u", ",
-               q(kTipoTransfer), u", ", q(kIdImagem), u", ", q(kDirProgramas), u", ", q(kDataCriacao), u", ",
-               q(kDataAlteracao), u") VALUES (?, ?, ?, ?, ?, ?, ?)", m_backend->returningKey(kIdMaquina)});
+    const QString statement = MachineSchema::statement(
+        {u"INSERT INTO ", q(kMachinesTable), u" (", q(kNumMaquina), u", ", q(kDscMaquina), u", ", q(kTipoTransfer),
+         u", ", q(kIdImagem), u", ", q(kDirProgramas), u", ", q(kDataCriacao), u", ", q(kDataAlteracao),
+         u") VALUES (?, ?, ?, ?, ?, ?, ?)", m_backend->returningKey(kIdMaquina)});
     if (!execute(query, statement,
                  {text(number.trimmed()), text(description.trimmed()), text(transferType.trimmed()), picture,
                   text(programsDir.trimmed()), now, now})) {
@@ -697,9 +686,10 @@ bool TDataModule1::updateMachine(qint64 id, const QString &number, const QString
 {
     Operation operation(*this, Access::Write);
     QSqlQuery query(database());
-    const QString statement = sql({u"UPDATE ", q(kMachinesTable), u" SET ", q(kNumMaquina), u" = ?, ", q(kDscMaquina),
-                                   u" = ?, ", q(kTipoTransfer), u" = ?, ", q(kIdImagem), u" = ?, ", q(kDataAlteracao),
-                                   u" = ?, ", q(kDirProgramas), u" = ? WHERE ", q(kIdMaquina), u" = ?"});
+    const QString statement
+        = MachineSchema::statement({u"UPDATE ", q(kMachinesTable), u" SET ", q(kNumMaquina), u" = ?, ", q(kDscMaquina),
+                                    u" = ?, ", q(kTipoTransfer), u" = ?, ", q(kIdImagem), u" = ?, ", q(kDataAlteracao),
+                                    u" = ?, ", q(kDirProgramas), u" = ? WHERE ", q(kIdMaquina), u" = ?"});
     if (!execute(query, statement,
                  {text(number), text(description), text(transferType), picture, Clock::now(), text(programsDir), id})) {
         return false;
@@ -717,7 +707,8 @@ bool TDataModule1::insertPathParameters(qint64 id, const PathParameters &values)
     Operation operation(*this, Access::Write);
     QSqlQuery query(database());
     return execute(query,
-                   sql({u"INSERT INTO ", q(kPathTable), u" (", q(kIdMaquina), u", ", q(kPathDir), u") VALUES (?, ?)"}),
+                   MachineSchema::statement(
+                       {u"INSERT INTO ", q(kPathTable), u" (", q(kIdMaquina), u", ", q(kPathDir), u") VALUES (?, ?)"}),
                    {id, text(values.Directory)});
 }
 
@@ -726,7 +717,8 @@ bool TDataModule1::updatePathParameters(qint64 id, const PathParameters &values)
     Operation operation(*this, Access::Write);
     QSqlQuery query(database());
     return execute(query,
-                   sql({u"UPDATE ", q(kPathTable), u" SET ", q(kPathDir), u" = ? WHERE ", q(kIdMaquina), u" = ?"}),
+                   MachineSchema::statement(
+                       {u"UPDATE ", q(kPathTable), u" SET ", q(kPathDir), u" = ? WHERE ", q(kIdMaquina), u" = ?"}),
                    {text(values.Directory), id});
 }
 
@@ -734,9 +726,9 @@ bool TDataModule1::insertFtpParameters(qint64 id, const FtpParameters &values)
 {
     Operation operation(*this, Access::Write);
     QSqlQuery query(database());
-    const QString statement
-        = sql({u"INSERT INTO ", q(kFtpTable), u" (", q(kIdMaquina), u", ", q(kFtpDir), u", ", q(kFtpHost), u", ",
-               q(kFtpUser), u", ", q(kFtpPassword), u", ", q(kFtpPort), u") VALUES (?, ?, ?, ?, ?, ?)"});
+    const QString statement = MachineSchema::statement(
+        {u"INSERT INTO ", q(kFtpTable), u" (", q(kIdMaquina), u", ", q(kFtpDir), u", ", q(kFtpHost), u", ", q(kFtpUser),
+         u", ", q(kFtpPassword), u", ", q(kFtpPort), u") VALUES (?, ?, ?, ?, ?, ?)"});
     return execute(
         query, statement,
         {id, text(values.Directory), text(values.Host), text(values.User), text(values.Password), text(values.Port)});
@@ -746,9 +738,9 @@ bool TDataModule1::updateFtpParameters(qint64 id, const FtpParameters &values)
 {
     Operation operation(*this, Access::Write);
     QSqlQuery query(database());
-    const QString statement
-        = sql({u"UPDATE ", q(kFtpTable), u" SET ", q(kFtpDir), u" = ?, ", q(kFtpHost), u" = ?, ", q(kFtpUser),
-               u" = ?, ", q(kFtpPassword), u" = ?, ", q(kFtpPort), u" = ? WHERE ", q(kIdMaquina), u" = ?"});
+    const QString statement = MachineSchema::statement(
+        {u"UPDATE ", q(kFtpTable), u" SET ", q(kFtpDir), u" = ?, ", q(kFtpHost), u" = ?, ", q(kFtpUser), u" = ?, ",
+         q(kFtpPassword), u" = ?, ", q(kFtpPort), u" = ? WHERE ", q(kIdMaquina), u" = ?"});
     return execute(
         query, statement,
         {text(values.Directory), text(values.Host), text(values.User), text(values.Password), text(values.Port), id});
@@ -758,10 +750,10 @@ bool TDataModule1::insertSerialParameters(qint64 id, const SerialParameters &val
 {
     Operation operation(*this, Access::Write);
     QSqlQuery query(database());
-    const QString statement
-        = sql({u"INSERT INTO ", q(kSerialTable), u" (", q(kIdMaquina), u", ", q(kSerialVelocidade), u", ",
-               q(kSerialBitDados), u", ", q(kSerialParidade), u", ", q(kSerialBitParada), u", ", q(kSerialCrLf), u", ",
-               q(kSerialFluxo), u", ", q(kSerialPorta), u") VALUES (?, ?, ?, ?, ?, ?, ?, ?)"});
+    const QString statement = MachineSchema::statement(
+        {u"INSERT INTO ", q(kSerialTable), u" (", q(kIdMaquina), u", ", q(kSerialVelocidade), u", ", q(kSerialBitDados),
+         u", ", q(kSerialParidade), u", ", q(kSerialBitParada), u", ", q(kSerialCrLf), u", ", q(kSerialFluxo), u", ",
+         q(kSerialPorta), u") VALUES (?, ?, ?, ?, ?, ?, ?, ?)"});
     return execute(query, statement,
                    {id, values.Speed, values.DataBits, values.Parity, values.StopBits, values.CrLf, values.Flow,
                     text(values.Port)});
@@ -771,10 +763,10 @@ bool TDataModule1::updateSerialParameters(qint64 id, const SerialParameters &val
 {
     Operation operation(*this, Access::Write);
     QSqlQuery query(database());
-    const QString statement
-        = sql({u"UPDATE ", q(kSerialTable), u" SET ", q(kSerialVelocidade), u" = ?, ", q(kSerialBitDados), u" = ?, ",
-               q(kSerialParidade), u" = ?, ", q(kSerialBitParada), u" = ?, ", q(kSerialCrLf), u" = ?, ",
-               q(kSerialFluxo), u" = ?, ", q(kSerialPorta), u" = ? WHERE ", q(kIdMaquina), u" = ?"});
+    const QString statement = MachineSchema::statement(
+        {u"UPDATE ", q(kSerialTable), u" SET ", q(kSerialVelocidade), u" = ?, ", q(kSerialBitDados), u" = ?, ",
+         q(kSerialParidade), u" = ?, ", q(kSerialBitParada), u" = ?, ", q(kSerialCrLf), u" = ?, ", q(kSerialFluxo),
+         u" = ?, ", q(kSerialPorta), u" = ? WHERE ", q(kIdMaquina), u" = ?"});
     return execute(query, statement,
                    {values.Speed, values.DataBits, values.Parity, values.StopBits, values.CrLf, values.Flow,
                     text(values.Port), id});
@@ -854,8 +846,8 @@ bool TDataModule1::unchangedSince(qint64 id, const QDateTime &readChange)
     // between this look and the update.
     QSqlQuery query(database());
     if (!execute(query,
-                 sql({u"SELECT ", q(kDataAlteracao), u" FROM ", q(kMachinesTable), u" WHERE ", q(kIdMaquina), u" = ?",
-                      m_backend->lockRow()}),
+                 MachineSchema::statement({u"SELECT ", q(kDataAlteracao), u" FROM ", q(kMachinesTable), u" WHERE ",
+                                           q(kIdMaquina), u" = ?", m_backend->lockRow()}),
                  {id})) {
         return false;
     }

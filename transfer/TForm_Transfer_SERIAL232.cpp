@@ -253,15 +253,8 @@ void TForm_Transfer_SERIAL232::onChecked(const ProgramCheckReport &report)
     }
     QStringList lines;
     if (report.findingCount > 0) {
-        lines.append(T(u"Msg.Dnc.CheckSummaryPrefix") + QString::number(report.findingCount)
-                     + T(u"Msg.Dnc.CheckSummarySuffix"));
-        for (const ProgramFinding &finding : report.findings.mid(0, kFindingsAsked)) {
-            lines.append(finding.text());
-        }
-        if (report.findingCount > kFindingsAsked) {
-            lines.append(T(u"Msg.Dnc.CheckMorePrefix") + QString::number(report.findingCount - kFindingsAsked)
-                         + T(u"Msg.Dnc.CheckMoreSuffix"));
-        }
+        lines.append(report.summary());
+        lines.append(report.findingTexts(kFindingsAsked));
     }
     for (const QString &warning : report.warnings) {
         lines.append(QString());

@@ -12,15 +12,6 @@ using namespace MachineSchema;
 
 namespace {
 
-QString q(QStringView name)
-{
-    return RegisterBackend::quoted(name);
-}
-
-} // namespace
-
-namespace {
-
 QByteArray csvField(const QString &value)
 {
     QByteArray bytes = value.toUtf8();

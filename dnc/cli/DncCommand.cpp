@@ -351,8 +351,7 @@ int runSend(const Options &options, Context &context, const Output &output)
         output.line(options.file + u": " + T(u"Msg.Dnc.CliWarning") + text);
     }
     if (!report.ok()) {
-        output.line(T(u"Msg.Dnc.CheckSummaryPrefix") + QString::number(report.findingCount)
-                    + T(u"Msg.Dnc.CheckSummarySuffix"));
+        output.line(report.summary());
     }
     if (options.checkOnly) {
         return report.ok() ? CommandLine::kSuccess : CommandLine::kRefused;
