@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <thread>
 
@@ -73,11 +74,24 @@ public:
     /// True when nothing in the pixel box [x0, x1] x [y0, y1] can still be written here.
     bool hidden(double x0, double y0, double x1, double y1)
     {
-        if (x1 < -0.5 || y1 < m_top - 0.5 || x0 > m_width - 0.5 || y0 > m_bottom - 0.5) {
-            return true;
-        }
+        refresh();
+        return covered(x0, y0, x1, y1);
+    }
+
+    /// Brings the counts that covered() reads up to date when enough was drawn since.
+    void refresh()
+    {
         if (m_sinceRebuild >= kRebuildEvery) {
             rebuildOpenCounts();
+        }
+    }
+
+    /// hidden() as of the last refresh(): true only when nothing in the box can still be
+    /// written, since tiles that were full stay full.
+    bool covered(double x0, double y0, double x1, double y1) const
+    {
+        if (x1 < -0.5 || y1 < m_top - 0.5 || x0 > m_width - 0.5 || y0 > m_bottom - 0.5) {
+            return true;
         }
         const int tx0 = int(std::max(x0 + 0.5, 0.0)) / kTile;
         const int ty0 = int(std::max(y0 + 0.5 - m_top, 0.0)) / kTile;
@@ -88,6 +102,21 @@ public:
         };
         return at(tx1 + 1, ty1 + 1) - at(tx0, ty1 + 1) - at(tx1 + 1, ty0) + at(tx0, ty0) == 0;
     }
+
+    static constexpr int kTile = 16;
+
+    /// covered() for the tiles [tx0, tx1] x [ty0, ty1], counted from this raster's first row.
+    bool tilesCovered(int tx0, int tx1, int ty0, int ty1) const
+    {
+        const int row = m_tilesX + 1;
+        const int *open = m_openAbove.data();
+        const int above = ty0 * row;
+        const int below = (ty1 + 1) * row;
+        return open[below + tx1 + 1] - open[below + tx0] - open[above + tx1 + 1] + open[above + tx0] == 0;
+    }
+
+    int top() const { return m_top; }
+    int bottom() const { return m_bottom; }
 
     /// Draws from (x0, y0) to (x1, y1) where nothing was drawn yet; dashed
     /// lines start with a dash at (x0, y0).
@@ -133,8 +162,20 @@ public:
         const int ex = std::clamp(int(roundPixel(x0 + t1 * dx)), 0, m_width - 1);
         const int ey = std::clamp(int(roundPixel(y0 + t1 * dy)), 0, m_height - 1);
         int phase = dashed ? int(std::max(std::abs(t0 * dx), std::abs(t0 * dy))) % (kDashOn + kDashOff) : 0;
-        // Bresenham's walk along the major axis M; the minor axis m moves when the error wraps.
-        const bool xMajor = std::abs(ex - x) >= std::abs(ey - y);
+        if (std::abs(ex - x) >= std::abs(ey - y)) {
+            walk<true>(x, y, ex, ey, phase, dashed, colour, move);
+        } else {
+            walk<false>(x, y, ex, ey, phase, dashed, colour, move);
+        }
+    }
+
+    /// Bresenham's walk from (x, y) to (ex, ey) along the major axis M (x when XMajor);
+    /// the minor axis m moves when the error wraps.
+    template<bool XMajor>
+    void walk(int x, int y, const int ex, const int ey, int phase, const bool dashed, const quint32 colour,
+              const qint32 move)
+    {
+        constexpr bool xMajor = XMajor;
         int &M = xMajor ? x : y;
         int &mi = xMajor ? y : x;
         const int stepM = (xMajor ? x < ex : y < ey) ? 1 : -1;
@@ -226,7 +267,6 @@ public:
     }
 
 private:
-    static constexpr int kTile = 16;
     static constexpr int kRebuildEvery = 1024;
 
     size_t tileOf(int x, int y) const
@@ -284,6 +324,148 @@ private:
 
 namespace {
 
+/// Finds, for the points of a toolpath, the tiles of a raster they may fall on: in single
+/// precision, four points at a time, each range of tiles widened by more than the rounding
+/// error of that precision, so that it always holds the tile of the exact projection. What
+/// it finds covered is covered; a move it cannot settle is tested again exactly.
+class TilePlacer
+{
+public:
+    /// Room for the points of one batch of moves.
+    static constexpr int kCapacity = 260;
+
+    /// The tiles of each placed point (inclusive ranges), the raster's edges it lies
+    /// beyond for certain (1 left, 2 right, 4 above, 8 below) and its kind.
+    struct Places
+    {
+        alignas(16) qint32 x0[kCapacity];
+        alignas(16) qint32 x1[kCapacity];
+        alignas(16) qint32 y0[kCapacity];
+        alignas(16) qint32 y1[kCapacity];
+        alignas(16) qint32 beyond[kCapacity];
+        alignas(16) qint32 kind[kCapacity];
+    };
+
+    TilePlacer(const PlotView::Matrix &m, const OcclusionRaster &raster)
+        : m_xx(float(m.xx))
+        , m_xy(float(m.xy))
+        , m_xz(float(m.xz))
+        , m_x0(float(m.x0) + 0.5f)
+        , m_yx(float(m.yx))
+        , m_yy(float(m.yy))
+        , m_yz(float(m.yz))
+        , m_y0(float(m.y0 + 0.5 - raster.top()))
+        , m_width(float(raster.width()))
+        , m_rows(float(raster.bottom() - raster.top()))
+        , m_slackX(std::abs(m_x0) + 1)
+        , m_slackY(std::abs(m_y0) + 1)
+    { }
+
+    /// Places the entries [first, last) of \a vertices at places[first - offset] on.
+    void place(const ChunkedArray<PathVertex> &vertices, qsizetype first, qsizetype last, qsizetype offset,
+               Places &places) const
+    {
+        qsizetype j = first;
+#if defined(__SSE2__)
+        // Four entries at a time from a multiple of four: they lie side by side in one chunk.
+        for (; j < last && (j & 3) != 0; ++j) {
+            placeOne(vertices[j], size_t(j - offset), places);
+        }
+        for (; j + 4 <= last; j += 4) {
+            // The batch drawn next lies before this one: have it on its way from memory meanwhile.
+            if (j >= kAhead) {
+                _mm_prefetch(reinterpret_cast<const char *>(&vertices[j - kAhead]), _MM_HINT_T0);
+            }
+            placeFour(&vertices[j], size_t(j - offset), places);
+        }
+#endif
+        for (; j < last; ++j) {
+            placeOne(vertices[j], size_t(j - offset), places);
+        }
+    }
+
+private:
+    static constexpr qsizetype kAhead = 512;
+
+    // Single precision keeps about 7 digits: a margin of 4 in a million of the largest
+    // term, and a pixel more, is several times its error in the sums below.
+    static constexpr float kRelative = 4e-6f;
+
+    void placeOne(const PathVertex &v, size_t at, Places &places) const
+    {
+        const float x = m_xx * v.x + m_xy * v.y + m_xz * v.z + m_x0;
+        const float y = m_yx * v.x + m_yy * v.y + m_yz * v.z + m_y0;
+        const float mx
+            = 1 + kRelative * (std::abs(m_xx * v.x) + std::abs(m_xy * v.y) + std::abs(m_xz * v.z) + m_slackX);
+        const float my
+            = 1 + kRelative * (std::abs(m_yx * v.x) + std::abs(m_yy * v.y) + std::abs(m_yz * v.z) + m_slackY);
+        // As the four-point path: a value that is not a number falls on the first tile.
+        const auto tile = [](float value, float limit) {
+            value = value > 0 ? value : 0;
+            return qint32(value < limit - 1 ? value : limit - 1) / OcclusionRaster::kTile;
+        };
+        places.x0[at] = tile(x - mx, m_width);
+        places.x1[at] = tile(x + mx, m_width);
+        places.y0[at] = tile(y - my, m_rows);
+        places.y1[at] = tile(y + my, m_rows);
+        places.beyond[at] = qint32(x + mx < 0) | qint32(x - mx > m_width) << 1 | qint32(y + my < 0) << 2
+            | qint32(y - my > m_rows) << 3;
+        places.kind[at] = qint32(v.kind());
+    }
+
+#if defined(__SSE2__)
+    void placeFour(const PathVertex *v, size_t at, Places &places) const
+    {
+        static_assert(sizeof(PathVertex) == 16 && offsetof(PathVertex, x) == 0);
+        __m128 xs = _mm_loadu_ps(&v[0].x);
+        __m128 ys = _mm_loadu_ps(&v[1].x);
+        __m128 zs = _mm_loadu_ps(&v[2].x);
+        __m128 packed = _mm_loadu_ps(&v[3].x);
+        _MM_TRANSPOSE4_PS(xs, ys, zs, packed);
+        const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+        const __m128 one = _mm_set1_ps(1);
+        const __m128 relative = _mm_set1_ps(kRelative);
+        const __m128 zero = _mm_setzero_ps();
+        const auto axis = [&](float a, float b, float c, float d, float slack, float limit, qint32 *low, qint32 *high,
+                              __m128i &before, __m128i &after) {
+            const __m128 ta = _mm_mul_ps(_mm_set1_ps(a), xs);
+            const __m128 tb = _mm_mul_ps(_mm_set1_ps(b), ys);
+            const __m128 tc = _mm_mul_ps(_mm_set1_ps(c), zs);
+            const __m128 value = _mm_add_ps(_mm_add_ps(_mm_add_ps(ta, tb), tc), _mm_set1_ps(d));
+            const __m128 size = _mm_add_ps(_mm_add_ps(_mm_and_ps(ta, absMask), _mm_and_ps(tb, absMask)),
+                                           _mm_add_ps(_mm_and_ps(tc, absMask), _mm_set1_ps(slack)));
+            const __m128 margin = _mm_add_ps(one, _mm_mul_ps(relative, size));
+            const __m128 lo = _mm_sub_ps(value, margin);
+            const __m128 hi = _mm_add_ps(value, margin);
+            const __m128 last = _mm_set1_ps(limit - 1);
+            const __m128i tile0 = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(lo, zero), last));
+            const __m128i tile1 = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(hi, zero), last));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(low), _mm_srli_epi32(tile0, 4));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(high), _mm_srli_epi32(tile1, 4));
+            before = _mm_castps_si128(_mm_cmplt_ps(hi, zero));
+            after = _mm_castps_si128(_mm_cmpgt_ps(lo, _mm_set1_ps(limit)));
+        };
+        static_assert(OcclusionRaster::kTile == 16);
+        __m128i left, right, above, below;
+        axis(m_xx, m_xy, m_xz, m_x0, m_slackX, m_width, places.x0 + at, places.x1 + at, left, right);
+        axis(m_yx, m_yy, m_yz, m_y0, m_slackY, m_rows, places.y0 + at, places.y1 + at, above, below);
+        const __m128i bits = _mm_or_si128(
+            _mm_or_si128(_mm_and_si128(left, _mm_set1_epi32(1)), _mm_and_si128(right, _mm_set1_epi32(2))),
+            _mm_or_si128(_mm_and_si128(above, _mm_set1_epi32(4)), _mm_and_si128(below, _mm_set1_epi32(8))));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(places.beyond + at), bits);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(places.kind + at),
+                         _mm_and_si128(_mm_castps_si128(packed), _mm_set1_epi32(0xF)));
+    }
+#endif
+
+    float m_xx, m_xy, m_xz, m_x0;
+    float m_yx, m_yy, m_yz, m_y0;
+    float m_width;
+    float m_rows;
+    float m_slackX;
+    float m_slackY;
+};
+
 /// Draws, from the last to the first, the moves of \a path ending at the point
 /// entries in [first, last) — those of the current tool only (\a pass 0) or of the
 /// other tools only (pass 1) when a current tool is set.
@@ -314,101 +496,117 @@ void drawMoves(OcclusionRaster &raster, const Toolpath &path, const PlotView &vi
     };
     std::vector<double> arcPoints;
     qsizetype change = qsizetype(changes.size()) - 1; // the last change at or before the vertex
-    // Walking backwards, a move's start is the end of the move drawn next: each point is projected once.
-    qsizetype projectedIndex = -1;
-    double projectedX = 0;
-    double projectedY = 0;
     const double maxX = raster.width() - 0.5;
     const double maxY = raster.height() - 0.5;
-    for (qsizetype i = last - 1; i >= first && i >= 1; --i) {
-        const PathVertex &v = vertices[i];
-        const MoveKind kind = v.kind();
-        if (kind == MoveKind::ArcCentre || kind == MoveKind::Origin) {
-            continue;
-        }
-        if (byTool) {
-            while (change >= 0 && changes[size_t(change)].firstVertex > i) {
-                --change;
+    // The moves are taken in batches: first every point of a batch is projected and every
+    // straight move whose box is already covered is marked, in a tight loop without drawing;
+    // then the batch is drawn from its last move to its first, passing over the marked ones.
+    // What was covered at the start of a batch stays covered, so the marks are never wrong.
+    constexpr qsizetype kBatch = 256;
+    static_assert(kBatch + 2 <= TilePlacer::kCapacity);
+    const TilePlacer placer(m, raster);
+    TilePlacer::Places places;
+    bool passOver[kBatch];
+    const qsizetype lowest = std::max<qsizetype>(first, 1);
+    for (qsizetype batchEnd = last; batchEnd > lowest; batchEnd -= kBatch) {
+        const qsizetype batchBegin = std::max(lowest, batchEnd - kBatch);
+        // From the entry before the batch's first move: where that move starts.
+        const qsizetype base = batchBegin - 1;
+        placer.place(vertices, base, batchEnd, base, places);
+        raster.refresh();
+        for (qsizetype i = batchBegin; i < batchEnd; ++i) {
+            const size_t a = size_t(i - 1 - base);
+            const size_t b = size_t(i - base);
+            const MoveKind kind = MoveKind(places.kind[b]);
+            bool over = kind == MoveKind::ArcCentre || kind == MoveKind::Origin;
+            // Arcs with their centre are settled by the box of their circle.
+            if (!over && !(kind == MoveKind::Arc && MoveKind(places.kind[a]) == MoveKind::ArcCentre)) {
+                over = (places.beyond[a] & places.beyond[b]) != 0
+                    || raster.tilesCovered(std::min(places.x0[a], places.x0[b]), std::max(places.x1[a], places.x1[b]),
+                                           std::min(places.y0[a], places.y0[b]), std::max(places.y1[a], places.y1[b]));
             }
-            const int tool = change >= 0 ? changes[size_t(change)].tool : -1;
-            if ((tool == options.currentTool) != (pass == 0)) {
+            passOver[i - batchBegin] = over;
+        }
+        for (qsizetype i = batchEnd - 1; i >= batchBegin; --i) {
+            if (passOver[i - batchBegin]) {
                 continue;
             }
-        }
-        const quint32 colour = i >= uncertainFrom ? uncertain : colours[int(kind)];
-        const qint32 move = qint32(std::min<qsizetype>(i, std::numeric_limits<qint32>::max()));
-        const bool arc = kind == MoveKind::Arc && !vertices[i - 1].isPoint();
-        const qsizetype startIndex = arc ? i - 2 : i - 1;
-        const PathVertex &s = vertices[startIndex];
-        double bx, by;
-        if (projectedIndex == i) {
-            bx = projectedX;
-            by = projectedY;
-        } else {
-            bx = px(v.x, v.y, v.z);
-            by = py(v.x, v.y, v.z);
-        }
-        const double ax = px(s.x, s.y, s.z), ay = py(s.x, s.y, s.z);
-        projectedIndex = startIndex;
-        projectedX = ax;
-        projectedY = ay;
-        if (!arc) {
-            // A move within one pixel (most moves of a dense program at a small scale) is that pixel.
-            if (ax >= -0.5 && ax <= maxX && ay >= -0.5 && ay <= maxY && bx >= -0.5 && bx <= maxX && by >= -0.5
-                && by <= maxY) {
-                const long x = roundPixel(ax);
-                const long y = roundPixel(ay);
-                if (x == roundPixel(bx) && y == roundPixel(by)) {
-                    raster.dot(int(x), int(y), colour, move);
+            const PathVertex &v = vertices[i];
+            const MoveKind kind = v.kind();
+            if (byTool) {
+                while (change >= 0 && changes[size_t(change)].firstVertex > i) {
+                    --change;
+                }
+                const int tool = change >= 0 ? changes[size_t(change)].tool : -1;
+                if ((tool == options.currentTool) != (pass == 0)) {
                     continue;
                 }
             }
-            // The pixels of one move never cover each other: only the order of moves matters.
-            raster.line(ax, ay, bx, by, colour, PlotPalette::isDashed(kind), move);
-            continue;
-        }
-        const PathVertex &centre = vertices[i - 1];
-        const ArcGeometry::PlaneAxes axes = ArcGeometry::axesOf(centre.plane());
-        const double start[3] = {s.x, s.y, s.z};
-        const double end[3] = {v.x, v.y, v.z};
-        const double su = start[axes.u] - centre.x, sv = start[axes.v] - centre.y;
-        const double eu = end[axes.u] - centre.x, ev = end[axes.v] - centre.y;
-        const double radius
-            = std::sqrt(std::max(su * su + sv * sv, eu * eu + ev * ev)) + std::abs(end[axes.w] - start[axes.w]);
-        double c[3];
-        c[axes.u] = centre.x;
-        c[axes.v] = centre.y;
-        c[axes.w] = start[axes.w];
-        const double cx = px(c[0], c[1], c[2]);
-        const double cy = py(c[0], c[1], c[2]);
-        const double reach = radius * view.scale() + 1;
-        if (raster.hidden(cx - reach, cy - reach, cx + reach, cy + reach)) {
-            continue;
-        }
-        arcPoints.assign({ax, ay});
-        ArcGeometry::tessellate(start, centre, v, tolerance, [&](double x, double y, double z) {
-            arcPoints.push_back(px(x, y, z));
-            arcPoints.push_back(py(x, y, z));
-        });
-        // Chords in groups: a group whose box is hidden is passed over at once.
-        const qsizetype points = qsizetype(arcPoints.size() / 2);
-        constexpr qsizetype kGroup = 8;
-        for (qsizetype last = points - 1; last >= 1; last -= kGroup) {
-            const qsizetype first = std::max<qsizetype>(0, last - kGroup);
-            double minX = arcPoints[size_t(2 * last)], maxX = minX;
-            double minY = arcPoints[size_t(2 * last + 1)], maxY = minY;
-            for (qsizetype k = first; k < last; ++k) {
-                minX = std::min(minX, arcPoints[size_t(2 * k)]);
-                maxX = std::max(maxX, arcPoints[size_t(2 * k)]);
-                minY = std::min(minY, arcPoints[size_t(2 * k + 1)]);
-                maxY = std::max(maxY, arcPoints[size_t(2 * k + 1)]);
-            }
-            if (raster.hidden(minX, minY, maxX, maxY)) {
+            const quint32 colour = i >= uncertainFrom ? uncertain : colours[int(kind)];
+            const qint32 move = qint32(std::min<qsizetype>(i, std::numeric_limits<qint32>::max()));
+            const bool arc = kind == MoveKind::Arc && !vertices[i - 1].isPoint();
+            const qsizetype startIndex = arc ? i - 2 : i - 1;
+            const PathVertex &s = vertices[startIndex];
+            const double bx = px(v.x, v.y, v.z), by = py(v.x, v.y, v.z);
+            const double ax = px(s.x, s.y, s.z), ay = py(s.x, s.y, s.z);
+            if (!arc) {
+                // A move within one pixel (most moves of a dense program at a small scale) is that pixel.
+                if (ax >= -0.5 && ax <= maxX && ay >= -0.5 && ay <= maxY && bx >= -0.5 && bx <= maxX && by >= -0.5
+                    && by <= maxY) {
+                    const long x = roundPixel(ax);
+                    const long y = roundPixel(ay);
+                    if (x == roundPixel(bx) && y == roundPixel(by)) {
+                        raster.dot(int(x), int(y), colour, move);
+                        continue;
+                    }
+                }
+                // The pixels of one move never cover each other: only the order of moves matters.
+                raster.line(ax, ay, bx, by, colour, PlotPalette::isDashed(kind), move);
                 continue;
             }
-            for (qsizetype k = last; k > first; --k) {
-                raster.line(arcPoints[size_t(2 * k)], arcPoints[size_t(2 * k + 1)], arcPoints[size_t(2 * k - 2)],
-                            arcPoints[size_t(2 * k - 1)], colour, false, move);
+            const PathVertex &centre = vertices[i - 1];
+            const ArcGeometry::PlaneAxes axes = ArcGeometry::axesOf(centre.plane());
+            const double start[3] = {s.x, s.y, s.z};
+            const double end[3] = {v.x, v.y, v.z};
+            const double su = start[axes.u] - centre.x, sv = start[axes.v] - centre.y;
+            const double eu = end[axes.u] - centre.x, ev = end[axes.v] - centre.y;
+            const double radius
+                = std::sqrt(std::max(su * su + sv * sv, eu * eu + ev * ev)) + std::abs(end[axes.w] - start[axes.w]);
+            double c[3];
+            c[axes.u] = centre.x;
+            c[axes.v] = centre.y;
+            c[axes.w] = start[axes.w];
+            const double cx = px(c[0], c[1], c[2]);
+            const double cy = py(c[0], c[1], c[2]);
+            const double reach = radius * view.scale() + 1;
+            if (raster.hidden(cx - reach, cy - reach, cx + reach, cy + reach)) {
+                continue;
+            }
+            arcPoints.assign({ax, ay});
+            ArcGeometry::tessellate(start, centre, v, tolerance, [&](double x, double y, double z) {
+                arcPoints.push_back(px(x, y, z));
+                arcPoints.push_back(py(x, y, z));
+            });
+            // Chords in groups: a group whose box is hidden is passed over at once.
+            const qsizetype points = qsizetype(arcPoints.size() / 2);
+            constexpr qsizetype kGroup = 8;
+            for (qsizetype last = points - 1; last >= 1; last -= kGroup) {
+                const qsizetype first = std::max<qsizetype>(0, last - kGroup);
+                double minX = arcPoints[size_t(2 * last)], maxX = minX;
+                double minY = arcPoints[size_t(2 * last + 1)], maxY = minY;
+                for (qsizetype k = first; k < last; ++k) {
+                    minX = std::min(minX, arcPoints[size_t(2 * k)]);
+                    maxX = std::max(maxX, arcPoints[size_t(2 * k)]);
+                    minY = std::min(minY, arcPoints[size_t(2 * k + 1)]);
+                    maxY = std::max(maxY, arcPoints[size_t(2 * k + 1)]);
+                }
+                if (raster.hidden(minX, minY, maxX, maxY)) {
+                    continue;
+                }
+                for (qsizetype k = last; k > first; --k) {
+                    raster.line(arcPoints[size_t(2 * k)], arcPoints[size_t(2 * k + 1)], arcPoints[size_t(2 * k - 2)],
+                                arcPoints[size_t(2 * k - 1)], colour, false, move);
+                }
             }
         }
     }
