@@ -8,6 +8,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <string>
 
@@ -22,6 +23,8 @@ constexpr double kRadiusRelative = 0.001;
 
 constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+constexpr quint32 kPowersOfTenInt[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
 
 template<typename Char> constexpr unsigned code(Char c)
 {
@@ -104,6 +107,39 @@ bool readValue(const Char *text, qsizetype size, double &value, bool &hasPoint, 
     return true;
 }
 
+/// Reads the digits at \a text, eight bytes of which may be read: returns how many
+/// of the first seven bytes are digits before anything else, with their value in
+/// \a value, or 8 when all eight are digits (and \a value is not set). All eight are
+/// looked at in one word.
+inline int readDigitsInWord(const char *text, quint64 &value)
+{
+    quint64 word;
+    std::memcpy(&word, text, sizeof word);
+    word = qFromLittleEndian(word);
+    // A byte is a digit when its high half is 3 and stays 3 with 6 added (0x30 to 0x39). A
+    // carry out of a byte (0xFA and above) only reaches the bytes after it.
+    constexpr quint64 kHigh = 0xF0F0F0F0F0F0F0F0u;
+    constexpr quint64 kThrees = 0x3030303030303030u;
+    const quint64 other = ((word & kHigh) ^ kThrees) | (((word + 0x0606060606060606u) & kHigh) ^ kThrees);
+    if (other == 0) {
+        return 8;
+    }
+    const int count = std::countr_zero(other) / 8;
+    if (count == 0) {
+        value = 0;
+        return 0;
+    }
+    // The digits moved to the top bytes, zeros (leading zero digits) below, then combined
+    // pairwise: two digits, four, eight.
+    quint64 digits = (word & 0x0F0F0F0F0F0F0F0Fu) << (8 * (8 - count));
+    digits = (digits * 10) + (digits >> 8);
+    digits = (((digits & 0x000000FF000000FFu) * 0x000F424000000064u)
+              + (((digits >> 16) & 0x000000FF000000FFu) * 0x0000271000000001u))
+        >> 32;
+    value = digits;
+    return count;
+}
+
 /// The quick way for the words of nearly every block: reads an optional sign, digits
 /// and at most one decimal point from \a pos on, as readValue does, and moves \a pos
 /// past them. Returns false, leaving \a pos alone, for anything readValue must judge
@@ -125,20 +161,30 @@ bool readPlainValue(const Char *text, qsizetype size, qsizetype &pos, double &va
     quint64 mantissa = 0;
     const qsizetype significant = j;
     unsigned digit = 0;
-    while (j < size && (digit = code(text[j]) - '0') <= 9) {
-        mantissa = mantissa * 10 + digit;
-        ++j;
-    }
+    // Up to seven digits in one go where eight bytes may be read; else one by one.
+    const auto readDigits = [&] {
+        if constexpr (sizeof(Char) == 1) {
+            quint64 part;
+            const int count = j + 8 <= size ? readDigitsInWord(text + j, part) : 8;
+            if (count < 8) {
+                mantissa = mantissa * quint64(kPowersOfTenInt[count]) + part;
+                j += count;
+                return;
+            }
+        }
+        while (j < size && (digit = code(text[j]) - '0') <= 9) {
+            mantissa = mantissa * 10 + digit;
+            ++j;
+        }
+    };
+    readDigits();
     const int whole = int(j - from);
     int digits = int(j - significant);
     int fraction = 0;
     const bool point = j < size && text[j] == Char('.');
     if (point) {
         const qsizetype decimals = ++j;
-        while (j < size && (digit = code(text[j]) - '0') <= 9) {
-            mantissa = mantissa * 10 + digit;
-            ++j;
-        }
+        readDigits();
         fraction = int(j - decimals);
         digits += fraction;
     }
@@ -186,11 +232,6 @@ double seconds(double value, bool hasPoint)
 {
     // P counts milliseconds on the Fanuc family; a value with a decimal point is read as seconds.
     return hasPoint ? value : value / 1000;
-}
-
-double distance(const std::array<double, 3> &a, const std::array<double, 3> &b)
-{
-    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
 }
 
 /// A stand-in for the angle of (x, y) in [0, 4) that grows as the angle does
@@ -689,10 +730,14 @@ void BackplotInterpreter::addFeedTime(double length)
 
 void BackplotInterpreter::moveTo(const std::array<double, 3> &target, MoveKind kind)
 {
-    const double length = distance(m_state.position, target);
-    if (length == 0) {
+    const std::array<double, 3> &from = m_state.position;
+    const double squared = (from[0] - target[0]) * (from[0] - target[0]) + (from[1] - target[1]) * (from[1] - target[1])
+        + (from[2] - target[2]) * (from[2] - target[2]);
+    // Decided on the square: the square root takes a while, and nothing else waits for it.
+    if (squared == 0) {
         return;
     }
+    const double length = std::sqrt(squared);
     const bool rapid = kind == MoveKind::Rapid || kind == MoveKind::CycleRapid;
     if (rapid) {
         m_path.m_stats.rapidLength += length;
