@@ -1,6 +1,7 @@
 #include "backplot/BackplotInterpreter.h"
 
 #include "backplot/ArcGeometry.h"
+#include "base/VectorState.h"
 
 #include <QStringBuilder>
 #include <QtEndian>
@@ -390,11 +391,13 @@ BackplotInterpreter::BackplotInterpreter(const BackplotOptions &options)
 
 void BackplotInterpreter::feed(const char *text, qsizetype size)
 {
+    VectorState::clearUpperVectorState();
     feedText(text, size);
 }
 
 void BackplotInterpreter::feed(QStringView text)
 {
+    VectorState::clearUpperVectorState();
     feedText(text.utf16(), text.size());
 }
 

@@ -1,6 +1,7 @@
 #include "backplot/BackplotRenderer.h"
 
 #include "backplot/PathWalk.h"
+#include "base/VectorState.h"
 
 #include <QPainterPath>
 
@@ -626,6 +627,8 @@ void BackplotRenderer::renderBase(const Toolpath &path, const PlotView &view, co
     if (image.isNull()) {
         return;
     }
+    // Before the second thread starts: it takes this thread's state along.
+    VectorState::clearUpperVectorState();
     const int width = image.width();
     const int height = image.height();
     const qsizetype stride = image.bytesPerLine() / 4;

@@ -1,6 +1,7 @@
 #include "backplot/HitTest.h"
 
 #include "backplot/PathWalk.h"
+#include "base/VectorState.h"
 
 #include <cmath>
 #include <limits>
@@ -102,6 +103,7 @@ std::optional<PathHit> hitTest(const Toolpath &path, const PlotView &view, QPoin
 PathIndex::PathIndex(const Toolpath &path)
     : m_count(path.vertices().size())
 {
+    VectorState::clearUpperVectorState();
     const ChunkedArray<PathVertex> &vertices = path.vertices();
     m_boxes.resize(size_t((m_count + kRun - 1) / kRun));
     for (Box &box : m_boxes) {

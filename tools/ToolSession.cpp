@@ -1,5 +1,7 @@
 #include "tools/ToolSession.h"
 
+#include "base/VectorState.h"
+
 #include <QThread>
 
 /// What the session and its thread share.
@@ -32,6 +34,7 @@ void ToolSession::start(Job job)
     m_running = true;
 
     run->thread.reset(QThread::create([this, run, job = std::move(job)] {
+        VectorState::clearUpperVectorState();
         ToolControl control;
         control.isCancelled = [run] {
             return run->cancel.load(std::memory_order_relaxed);

@@ -1,6 +1,8 @@
 #include "backplot/BackplotRenderer.h"
 
 #include "backplot/BackplotInterpreter.h"
+#include "backplot/HitTest.h"
+#include "support/VectorRegisters.h"
 
 #include <gtest/gtest.h>
 
@@ -258,6 +260,33 @@ TEST(BackplotRenderer, TwoThreadsDrawTheSamePictureAsOne)
                   BackplotRenderer::render(path, view, PlotPalette {}, two))
             << tool;
     }
+}
+
+TEST(BackplotRenderer, LongWorkStartsWithTheUpperVectorHalvesUnused)
+{
+    // Reading a program, drawing it and indexing it for clicks run on threads the window
+    // system's drawing may have left with the upper vector halves in use, where every
+    // floating-point sum is several times slower: each clears them first.
+    if (!dirtyUpperVectorState()) {
+        GTEST_SKIP() << "the processor does not tell whether the upper vector halves are in use";
+    }
+    BackplotInterpreter interpreter {BackplotOptions {}};
+    interpreter.feed(QStringLiteral("G1 X10 Y5 F100\nG2 X20 Y5 I5 J0\n"));
+    interpreter.finish();
+    EXPECT_EQ(VectorState::upperVectorStateInUse(), 0) << "reading";
+    const Toolpath path = interpreter.result();
+
+    ASSERT_TRUE(dirtyUpperVectorState());
+    QImage image(40, 40, QImage::Format_RGB32);
+    PlotView view(PlotProjection::Top);
+    view.setSize({40, 40});
+    view.zoomToFit(path.stats().all);
+    BackplotRenderer::renderBase(path, view, PlotPalette {}, RenderOptions {}, image);
+    EXPECT_EQ(VectorState::upperVectorStateInUse(), 0) << "drawing";
+
+    ASSERT_TRUE(dirtyUpperVectorState());
+    const PathIndex index(path);
+    EXPECT_EQ(VectorState::upperVectorStateInUse(), 0) << "indexing";
 }
 
 } // namespace

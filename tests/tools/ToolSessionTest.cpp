@@ -1,5 +1,7 @@
 #include "tools/ToolSession.h"
 
+#include "support/VectorRegisters.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QMetaObject>
@@ -135,6 +137,24 @@ TEST(ToolSession, ASessionGoneWhileItsToolRunsWaitsForIt)
         }
     }
     SUCCEED();
+}
+
+TEST(ToolSession, TheRunStartsWithTheUpperVectorHalvesUnused)
+{
+    // The run's thread takes the state of the thread that starts it, which the window
+    // system's drawing may have left with the upper vector halves in use; the tools'
+    // arithmetic is several times slower then.
+    if (!dirtyUpperVectorState()) {
+        GTEST_SKIP() << "the processor does not tell whether the upper vector halves are in use";
+    }
+    ToolSession session;
+    std::atomic<int> inUse {-2};
+    session.start([&inUse](const ToolControl &control) {
+        inUse = VectorState::upperVectorStateInUse();
+        return lines(control);
+    });
+    ASSERT_TRUE(waitForEnd(session));
+    EXPECT_EQ(inUse.load(), 0);
 }
 
 } // namespace
