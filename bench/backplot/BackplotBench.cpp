@@ -258,7 +258,7 @@ Measured measureProgram(const char *name, const QString &file, const QString &to
             std::fprintf(stderr, "%s: %s\n", qPrintable(file), qPrintable(error));
             std::exit(1);
         }
-        m.path = *path;
+        m.path = std::move(*path);
     });
     const Timing translate = processTime(
         tools,
