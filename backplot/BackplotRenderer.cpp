@@ -75,11 +75,18 @@ public:
     /// True when nothing in the pixel box [x0, x1] x [y0, y1] can still be written here.
     bool hidden(double x0, double y0, double x1, double y1)
     {
+        if (x1 < -0.5 || y1 < m_top - 0.5 || x0 > m_width - 0.5 || y0 > m_bottom - 0.5) {
+            return true;
+        }
         refresh();
-        return covered(x0, y0, x1, y1);
+        const int tx0 = int(std::max(x0 + 0.5, 0.0)) / kTile;
+        const int ty0 = int(std::max(y0 + 0.5 - m_top, 0.0)) / kTile;
+        const int tx1 = std::min(int(std::min(x1 + 0.5, double(m_width - 1))) / kTile, m_tilesX - 1);
+        const int ty1 = std::min(int(std::min(y1 + 0.5 - m_top, double(m_bottom - m_top - 1))) / kTile, m_tilesY - 1);
+        return tilesCovered(tx0, tx1, ty0, ty1);
     }
 
-    /// Brings the counts that covered() reads up to date when enough was drawn since.
+    /// Brings the counts that tilesCovered() reads up to date when enough was drawn since.
     void refresh()
     {
         if (m_sinceRebuild >= kRebuildEvery) {
@@ -87,26 +94,10 @@ public:
         }
     }
 
-    /// hidden() as of the last refresh(): true only when nothing in the box can still be
-    /// written, since tiles that were full stay full.
-    bool covered(double x0, double y0, double x1, double y1) const
-    {
-        if (x1 < -0.5 || y1 < m_top - 0.5 || x0 > m_width - 0.5 || y0 > m_bottom - 0.5) {
-            return true;
-        }
-        const int tx0 = int(std::max(x0 + 0.5, 0.0)) / kTile;
-        const int ty0 = int(std::max(y0 + 0.5 - m_top, 0.0)) / kTile;
-        const int tx1 = std::min(int(std::min(x1 + 0.5, double(m_width - 1))) / kTile, m_tilesX - 1);
-        const int ty1 = std::min(int(std::min(y1 + 0.5 - m_top, double(m_bottom - m_top - 1))) / kTile, m_tilesY - 1);
-        const auto at = [this](int tx, int ty) {
-            return m_openAbove[size_t(ty * (m_tilesX + 1) + tx)];
-        };
-        return at(tx1 + 1, ty1 + 1) - at(tx0, ty1 + 1) - at(tx1 + 1, ty0) + at(tx0, ty0) == 0;
-    }
-
     static constexpr int kTile = 16;
 
-    /// covered() for the tiles [tx0, tx1] x [ty0, ty1], counted from this raster's first row.
+    /// Whether every tile of [tx0, tx1] x [ty0, ty1] (counted from this raster's first row) was
+    /// full at the last refresh(); tiles that were full stay full.
     bool tilesCovered(int tx0, int tx1, int ty0, int ty1) const
     {
         const int row = m_tilesX + 1;
