@@ -505,14 +505,20 @@ void drawMoves(OcclusionRaster &raster, const Toolpath &path, const PlotView &vi
         // From the entry before the batch's first move: where that move starts.
         const qsizetype base = batchBegin - 1;
         placer.place(vertices, base, batchEnd, base, places);
+        // An arc drawn round its centre: the entry before it is that centre (an arc without
+        // one is drawn straight).
+        const auto roundArc = [&](qsizetype i) {
+            return MoveKind(places.kind[size_t(i - base)]) == MoveKind::Arc
+                && MoveKind(places.kind[size_t(i - 1 - base)]) == MoveKind::ArcCentre;
+        };
         raster.refresh();
         for (qsizetype i = batchBegin; i < batchEnd; ++i) {
             const size_t a = size_t(i - 1 - base);
             const size_t b = size_t(i - base);
             const MoveKind kind = MoveKind(places.kind[b]);
             bool over = kind == MoveKind::ArcCentre || kind == MoveKind::Origin;
-            // Arcs with their centre are settled by the box of their circle.
-            if (!over && !(kind == MoveKind::Arc && MoveKind(places.kind[a]) == MoveKind::ArcCentre)) {
+            // Arcs are settled by the box of their circle.
+            if (!over && !roundArc(i)) {
                 over = (places.beyond[a] & places.beyond[b]) != 0
                     || raster.tilesCovered(std::min(places.x0[a], places.x0[b]), std::max(places.x1[a], places.x1[b]),
                                            std::min(places.y0[a], places.y0[b]), std::max(places.y1[a], places.y1[b]));
@@ -536,7 +542,7 @@ void drawMoves(OcclusionRaster &raster, const Toolpath &path, const PlotView &vi
             }
             const quint32 colour = i >= uncertainFrom ? uncertain : colours[int(kind)];
             const qint32 move = qint32(std::min<qsizetype>(i, std::numeric_limits<qint32>::max()));
-            const bool arc = kind == MoveKind::Arc && !vertices[i - 1].isPoint();
+            const bool arc = roundArc(i);
             const qsizetype startIndex = arc ? i - 2 : i - 1;
             const PathVertex &s = vertices[startIndex];
             const double bx = px(v.x, v.y, v.z), by = py(v.x, v.y, v.z);
